@@ -1,0 +1,210 @@
+#pragma once
+
+// Spawning coroutines on the runtime: a handle that can abort and join the task, a blocking
+// `spawn_and_wait` for synchronous facades, and `run_blocking` to move blocking work onto the
+// blocking pool from inside a coroutine.
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "components/base/async/runtime.h"
+
+namespace vantorel::base {
+
+// Why a task ended without a value.
+struct TaskError {
+  enum class Kind {
+    Aborted,   // abort() was called and the task stopped at a cancellation point
+    Panicked,  // the task let an exception escape; `detail` holds its message
+  };
+  Kind kind;
+  std::string detail;
+
+  std::string to_string() const {
+    return kind == Kind::Aborted ? "task aborted" : "task panicked: " + detail;
+  }
+};
+
+namespace detail {
+
+template <class T>
+using TaskValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+template <class T>
+struct TaskState {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  std::optional<std::expected<TaskValue<T>, TaskError>> result;
+  std::vector<std::function<void()>> on_done;  // async joiners waiting for the result
+  asio::cancellation_signal cancel;
+  asio::strand<asio::any_io_executor> strand;
+  bool abort_requested = false;
+
+  explicit TaskState(asio::any_io_executor ex) : strand(asio::make_strand(std::move(ex))) {}
+
+  void finish(std::expected<TaskValue<T>, TaskError> r) {
+    std::vector<std::function<void()>> waiters;
+    {
+      std::lock_guard lock(mutex);
+      result = std::move(r);
+      waiters.swap(on_done);
+    }
+    done_cv.notify_all();
+    for (auto& w : waiters) w();
+  }
+};
+
+TaskError error_from_exception(std::exception_ptr e, bool abort_requested);
+
+}  // namespace detail
+
+// A running or finished task. Copies share the task. Thread-safe.
+template <class T>
+class TaskHandle {
+ public:
+  using Result = std::expected<detail::TaskValue<T>, TaskError>;
+
+  explicit TaskHandle(std::shared_ptr<detail::TaskState<T>> state) : state_(std::move(state)) {}
+
+  // Requests cancellation: the task's next awaited operation fails with operation_aborted and,
+  // if the task lets that escape, it ends as Aborted. A finished task is unaffected.
+  void abort() {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->result) return;
+      state_->abort_requested = true;
+    }
+    // The signal is not thread-safe; it is emitted on the strand the task runs on.
+    asio::dispatch(state_->strand,
+                   [s = state_] { s->cancel.emit(asio::cancellation_type::terminal); });
+  }
+
+  bool is_finished() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->result.has_value();
+  }
+
+  // Blocks until the task ends. Must not be called on a worker thread of the runtime.
+  Result join() const {
+    std::unique_lock lock(state_->mutex);
+    state_->done_cv.wait(lock, [&] { return state_->result.has_value(); });
+    return *state_->result;
+  }
+
+  // Waits for the task from inside another coroutine without blocking a thread.
+  asio::awaitable<Result> wait() const {
+    auto ex = co_await asio::this_coro::executor;
+    auto state = state_;
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result)>(
+        [state, ex](auto handler) mutable {
+          auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+          auto deliver = [state, ex, shared] {
+            asio::post(ex, [state, shared]() mutable { std::move(*shared)(*state->result); });
+          };
+          std::unique_lock lock(state->mutex);
+          if (state->result) {
+            lock.unlock();
+            deliver();
+          } else {
+            state->on_done.push_back(std::move(deliver));
+          }
+        },
+        asio::use_awaitable);
+  }
+
+ private:
+  std::shared_ptr<detail::TaskState<T>> state_;
+};
+
+// Starts `task` on the runtime's workers and returns its handle. The task runs on a strand of
+// its own, so it never runs on two threads at once.
+template <class T>
+TaskHandle<T> spawn(Runtime& runtime, asio::awaitable<T> task) {
+  auto state = std::make_shared<detail::TaskState<T>>(runtime.executor());
+  auto on_complete = [state](std::exception_ptr e, auto... value) {
+    if (e) {
+      bool aborted;
+      {
+        std::lock_guard lock(state->mutex);
+        aborted = state->abort_requested;
+      }
+      state->finish(std::unexpected(detail::error_from_exception(e, aborted)));
+    } else if constexpr (sizeof...(value) == 0) {
+      state->finish(std::monostate{});
+    } else {
+      state->finish(std::move(value)...);
+    }
+  };
+  asio::co_spawn(state->strand, std::move(task),
+                 asio::bind_cancellation_slot(state->cancel.slot(), std::move(on_complete)));
+  return TaskHandle<T>(std::move(state));
+}
+
+// Runs `task` on the runtime and blocks the calling thread until it ends; the synchronous facades
+// use this. The task reports failure through its value: an escaping exception or an abort ends
+// the process, because facades promise not to throw. Never call it on a worker thread.
+template <class T>
+T spawn_and_wait(Runtime& runtime, asio::awaitable<T> task) {
+  if (runtime.in_worker_thread()) {
+    fmt::print(stderr, "spawn_and_wait called on a runtime worker thread\n");
+    std::abort();
+  }
+  auto result = spawn(runtime, std::move(task)).join();
+  if (!result) {
+    fmt::print(stderr, "spawn_and_wait: {}\n", result.error().to_string());
+    std::abort();
+  }
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// Runs `fn` on the blocking pool and resumes the calling coroutine on its own executor with the
+// result. `fn` must not throw.
+template <class Fn>
+auto run_blocking(Runtime& runtime, Fn fn) -> asio::awaitable<std::invoke_result_t<Fn>> {
+  using R = std::invoke_result_t<Fn>;
+  using Value = detail::TaskValue<R>;
+  auto ex = co_await asio::this_coro::executor;
+  [[maybe_unused]] Value v = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
+      [&runtime, ex, fn = std::move(fn)](auto handler) mutable {
+        asio::post(runtime.blocking_pool(), [ex, fn = std::move(fn),
+                                             handler = std::move(handler)]() mutable {
+          if constexpr (std::is_void_v<R>) {
+            fn();
+            asio::post(ex, [handler = std::move(handler)]() mutable {
+              std::move(handler)(std::monostate{});
+            });
+          } else {
+            asio::post(ex, [handler = std::move(handler), v = fn()]() mutable {
+              std::move(handler)(std::move(v));
+            });
+          }
+        });
+      },
+      asio::use_awaitable);
+  if constexpr (!std::is_void_v<R>) co_return v;
+}
+
+}  // namespace vantorel::base

@@ -1,0 +1,32 @@
+#include "components/base/bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorel::base {
+namespace {
+
+TEST(Hex, RoundTripsEveryByteValue) {
+  Bytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  std::string hex = to_hex(all);
+  EXPECT_EQ(hex.substr(0, 8), "00010203");
+  EXPECT_EQ(hex.substr(hex.size() - 4), "feff");
+  EXPECT_EQ(from_hex(hex), all);
+}
+
+TEST(Hex, AcceptsUpperCaseAndRejectsMalformed) {
+  EXPECT_EQ(from_hex("ABcd"), (Bytes{0xab, 0xcd}));
+  EXPECT_EQ(from_hex(""), Bytes{});
+  for (const char* bad : {"a", "abc", "zz", "0g", " 00"}) {
+    EXPECT_FALSE(from_hex(bad).has_value()) << bad;
+  }
+}
+
+TEST(SecureZero, ClearsEveryByte) {
+  Bytes key(64, 0xaa);
+  secure_zero(key);
+  EXPECT_EQ(key, Bytes(64, 0));
+}
+
+}  // namespace
+}  // namespace vantorel::base
