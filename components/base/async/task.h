@@ -118,21 +118,23 @@ class TaskHandle {
   asio::awaitable<Result> wait() const {
     auto ex = co_await asio::this_coro::executor;
     auto state = state_;
-    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result)>(
-        [state, ex](auto handler) mutable {
-          auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-          auto deliver = [state, ex, shared] {
-            asio::post(ex, [state, shared]() mutable { std::move(*shared)(*state->result); });
-          };
-          std::unique_lock lock(state->mutex);
-          if (state->result) {
-            lock.unlock();
-            deliver();
-          } else {
-            state->on_done.push_back(std::move(deliver));
-          }
-        },
-        asio::use_awaitable);
+    // Named, not a temporary of the co_await expression: see run_blocking.
+    auto initiate = [state, ex](auto handler) mutable {
+      auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+      auto deliver = [state, ex, shared] {
+        asio::post(ex, [state, shared]() mutable { std::move(*shared)(*state->result); });
+      };
+      std::unique_lock lock(state->mutex);
+      if (state->result) {
+        lock.unlock();
+        deliver();
+      } else {
+        state->on_done.push_back(std::move(deliver));
+      }
+    };
+    Result result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result)>(
+        std::move(initiate), asio::use_awaitable);
+    co_return result;
   }
 
  private:
@@ -187,23 +189,26 @@ auto run_blocking(Runtime& runtime, Fn fn) -> asio::awaitable<std::invoke_result
   using R = std::invoke_result_t<Fn>;
   using Value = detail::TaskValue<R>;
   auto ex = co_await asio::this_coro::executor;
+  // g++ 12 destroys the temporaries of a co_await expression twice (here: the closure's copy of
+  // the executor, which then frees the task's executor under it). The initiation therefore lives
+  // in a named variable, never in the co_await expression itself.
+  auto initiate = [&runtime, ex, fn = std::move(fn)](auto handler) mutable {
+    asio::post(runtime.blocking_pool(),
+               [ex, fn = std::move(fn), handler = std::move(handler)]() mutable {
+                 if constexpr (std::is_void_v<R>) {
+                   fn();
+                   asio::post(ex, [handler = std::move(handler)]() mutable {
+                     std::move(handler)(std::monostate{});
+                   });
+                 } else {
+                   asio::post(ex, [handler = std::move(handler), v = fn()]() mutable {
+                     std::move(handler)(std::move(v));
+                   });
+                 }
+               });
+  };
   [[maybe_unused]] Value v = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
-      [&runtime, ex, fn = std::move(fn)](auto handler) mutable {
-        asio::post(runtime.blocking_pool(), [ex, fn = std::move(fn),
-                                             handler = std::move(handler)]() mutable {
-          if constexpr (std::is_void_v<R>) {
-            fn();
-            asio::post(ex, [handler = std::move(handler)]() mutable {
-              std::move(handler)(std::monostate{});
-            });
-          } else {
-            asio::post(ex, [handler = std::move(handler), v = fn()]() mutable {
-              std::move(handler)(std::move(v));
-            });
-          }
-        });
-      },
-      asio::use_awaitable);
+      std::move(initiate), asio::use_awaitable);
   if constexpr (!std::is_void_v<R>) co_return v;
 }
 

@@ -99,6 +99,23 @@ TEST_F(TaskTest, RunBlockingAcceptsVoidWork) {
   EXPECT_EQ(ran, 1);
 }
 
+// One task awaiting many blocking calls in a row: each call must leave the task's executor as it
+// found it (a double destruction inside run_blocking once freed it after a few calls).
+TEST_F(TaskTest, RunBlockingCanBeAwaitedManyTimesByOneTask) {
+  auto failures = spawn_and_wait(runtime_, [](Runtime& rt) -> asio::awaitable<int> {
+    int failed = 0;
+    for (int i = 0; i < 200; ++i) {
+      auto job = [i]() noexcept -> std::expected<void, std::string> {
+        return std::unexpected("attempt " + std::to_string(i));
+      };
+      auto r = co_await run_blocking(rt, std::move(job));
+      if (!r) ++failed;
+    }
+    co_return failed;
+  }(runtime_));
+  EXPECT_EQ(failures, 200);
+}
+
 TEST(RuntimeTest, ShutdownIsIdempotentAndDropsPendingWork) {
   Runtime runtime({.worker_threads = 1, .blocking_threads = 1});
   EXPECT_FALSE(runtime.in_worker_thread());

@@ -1,0 +1,80 @@
+#include "components/foundation/database/journal_mode.h"
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "components/foundation/database/retry.h"
+
+namespace vantorel::foundation::database {
+
+namespace {
+
+constexpr auto kJournalModePause = std::chrono::milliseconds(50);
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+Result<std::string> read_mode(Connection& conn, std::string_view statement) {
+  return conn.query_one(statement, {}, [](const Row& r) { return r.get<std::string>(0); });
+}
+
+}  // namespace
+
+bool is_free_of_wal_reset_defect(int v) {
+  return (v >= 3044006 && v <= 3044999) || (v >= 3050007 && v <= 3050999) || v >= 3051003;
+}
+
+Result<void> set_journal_mode_with_retry(Connection& conn, std::string_view statement,
+                                         std::string_view expected_mode,
+                                         std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    auto answer = read_mode(conn, statement);
+    const bool past_deadline = std::chrono::steady_clock::now() >= deadline;
+    if (answer) {
+      if (equals_ignoring_ascii_case(*answer, expected_mode)) return {};
+      if (past_deadline) {
+        return std::unexpected(Error{Error::Kind::SqliteConfiguration,
+                                     fmt::format("failed to set SQLite journal_mode={}: SQLite "
+                                                 "returned journal_mode={}",
+                                                 expected_mode, *answer)});
+      }
+    } else {
+      const Error& e = answer.error();
+      if (!e.is_sqlite_error() || !msg_has_busy_locked(e.detail) || past_deadline) {
+        return std::unexpected(e);
+      }
+    }
+    std::this_thread::sleep_for(kJournalModePause);
+  }
+}
+
+Result<JournalModeChoice> choose_journal_mode(Connection& conn, int version_number,
+                                              std::chrono::steady_clock::time_point deadline) {
+  if (is_free_of_wal_reset_defect(version_number)) {
+    if (auto r = set_journal_mode_with_retry(conn, "PRAGMA journal_mode=WAL", "wal", deadline);
+        !r) {
+      return std::unexpected(std::move(r.error()));
+    }
+    return JournalModeChoice{JournalModeChoice::Outcome::Wal, "wal"};
+  }
+  auto current = read_mode(conn, "PRAGMA journal_mode");
+  if (!current) return std::unexpected(std::move(current.error()));
+  if (equals_ignoring_ascii_case(*current, "wal")) {
+    if (auto r =
+            set_journal_mode_with_retry(conn, "PRAGMA journal_mode=DELETE", "delete", deadline);
+        !r) {
+      return std::unexpected(std::move(r.error()));
+    }
+    return JournalModeChoice{JournalModeChoice::Outcome::Downgraded, "delete"};
+  }
+  return JournalModeChoice{JournalModeChoice::Outcome::Preserved, *current};
+}
+
+}  // namespace vantorel::foundation::database
