@@ -1,5 +1,6 @@
-// Cost of logging: a call whose level is disabled (it should format nothing), and a record that
-// is built and handed to a sink that drops it.
+// Cost of logging: a call whose level is disabled (it should format nothing), a record that is
+// built and handed to a sink that drops it, the text of a log line, and the redaction of an
+// error text.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "components/base/log/log.h"
+#include "components/foundation/logging/log_line.h"
+#include "components/foundation/logging/redaction.h"
 
 namespace {
 
@@ -44,5 +47,27 @@ void BM_LogRecordToNullSink(benchmark::State& state) {
   log::set_sink(previous);
 }
 BENCHMARK(BM_LogRecordToNullSink);
+
+void BM_FormatLogLine(benchmark::State& state) {
+  const log::Record record{log::Level::Info,
+                           "vantorel_kit::sync::cloud",
+                           "",
+                           "uploaded the pack",
+                           {{"event", "push.finished"}, {"count", "2"}, {"path", "/a b/c"}}};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vantorel::foundation::logging::format_log_line(
+        vantorel::foundation::logging::LogProcess::App, record));
+  }
+}
+BENCHMARK(BM_FormatLogLine);
+
+void BM_ErrorText(benchmark::State& state) {
+  const std::string text =
+      "S3: request to https://bucket.s3.example.com/clips/v2-data/abc?x-id=PutObject failed: "
+      "cannot read /home/user/.local/share/vantorel/clips/abc.clipbundle/summary.json";
+  for (auto _ : state)
+    benchmark::DoNotOptimize(vantorel::foundation::logging::redact_error_text(text));
+}
+BENCHMARK(BM_ErrorText);
 
 }  // namespace
