@@ -8,7 +8,6 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 
 namespace vantorel::foundation::logging {
@@ -48,6 +47,20 @@ std::string written_value(std::string_view value) {
   std::string out;
   push_value(out, value);
   return out;
+}
+
+// Whether `text` has the shape 2026-12-16T20:41:07.125+08:00 (any digits, either sign).
+bool is_timestamp(std::string_view text) {
+  constexpr std::string_view kShape = "0000-00-00T00:00:00.000+00:00";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const char c = text[i];
+    const bool ok = kShape[i] == '0'   ? c >= '0' && c <= '9'
+                    : kShape[i] == '+' ? c == '+' || c == '-'
+                                       : c == kShape[i];
+    if (!ok) return false;
+  }
+  return true;
 }
 
 std::string platform_app() { return std::string(kPlatformLabel) + "/app"; }
@@ -124,8 +137,8 @@ TEST(FormatLocalTime, WritesMillisecondsAndTheOffsetWithAColon) {
 }
 
 TEST(FormatLocalTime, NowHasTheSameShape) {
-  const std::regex shape(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2})");
-  EXPECT_TRUE(std::regex_match(now(), shape)) << now();
+  const auto stamp = now();
+  EXPECT_TRUE(is_timestamp(stamp)) << stamp;
 }
 
 TEST(FormatLogLine, WritesEveryColumnInOrder) {
@@ -186,9 +199,10 @@ TEST(FormatLogLine, TheLastEventWinsAndIsNotRepeatedAmongTheFields) {
 TEST(FormatLogLine, StampsTheCurrentTimeByDefault) {
   const Record record{Level::Info, "t", "", "m", {}};
   const auto line = format_log_line(LogProcess::App, record);
-  const std::regex shape(
-      R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}[+-]\d{2}:\d{2} I \S+ t - msg=m)");
-  EXPECT_TRUE(std::regex_match(line, shape)) << line;
+  const auto blank = line.find(' ');
+  ASSERT_NE(blank, std::string::npos);
+  EXPECT_TRUE(is_timestamp(line.substr(0, blank))) << line;
+  EXPECT_EQ(line.substr(blank), " I " + platform_app() + " t - msg=m");
 }
 
 TEST(CollectFields, SeparatesTheEventFromTheOtherFields) {
