@@ -4,12 +4,14 @@
 
 #include <fmt/format.h>
 
+#include "components/base/log/log.h"
 #include "components/foundation/database/retry.h"
 
 namespace vantorel::foundation::database {
 
 namespace {
 
+constexpr std::string_view kLogTarget = "database";
 constexpr auto kJournalModePause = std::chrono::milliseconds(50);
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -72,8 +74,16 @@ Result<JournalModeChoice> choose_journal_mode(Connection& conn, int version_numb
         !r) {
       return std::unexpected(std::move(r.error()));
     }
+    base::log::error(kLogTarget,
+                     "SQLite runtime version_number={} is vulnerable to the WAL-reset bug; "
+                     "downgraded journal_mode from WAL to DELETE",
+                     version_number);
     return JournalModeChoice{JournalModeChoice::Outcome::Downgraded, "delete"};
   }
+  base::log::error(kLogTarget,
+                   "SQLite runtime version_number={} is vulnerable to the WAL-reset bug; "
+                   "preserving journal_mode={} instead of enabling WAL",
+                   version_number, *current);
   return JournalModeChoice{JournalModeChoice::Outcome::Preserved, *current};
 }
 

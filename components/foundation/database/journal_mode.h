@@ -35,7 +35,9 @@ struct JournalModeChoice {
   std::string mode;  // the journal mode the file is left in
 };
 
-// Chooses and sets the journal mode of the file behind `conn` for SQLite `version_number`.
+// Chooses and sets the journal mode of the file behind `conn` for SQLite `version_number`. On an
+// affected runtime it logs (error level, target "database") that WAL was downgraded or that the
+// file's mode was preserved.
 // Errors as set_journal_mode_with_retry; Query when the current mode cannot be read.
 Result<JournalModeChoice> choose_journal_mode(Connection& conn, int version_number,
                                               std::chrono::steady_clock::time_point deadline);

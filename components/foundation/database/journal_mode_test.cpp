@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "components/base/log/capture_sink.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::foundation::database {
@@ -39,28 +40,48 @@ class JournalModeTest : public ::testing::Test {
 
 TEST_F(JournalModeTest, AFreeRuntimeSetsWal) {
   auto conn = open_with_mode("DELETE");
+  base::log::ScopedLogCapture logs;
   auto choice = choose_journal_mode(*conn, 3053002, soon());
   ASSERT_TRUE(choice) << choice.error().to_string();
   EXPECT_EQ(choice->outcome, JournalModeChoice::Outcome::Wal);
   EXPECT_EQ(mode_of(*conn), "wal");
+  EXPECT_TRUE(logs.records().empty());
 }
 
 TEST_F(JournalModeTest, AnAffectedRuntimeDowngradesWal) {
-  auto conn = open_with_mode("WAL");
-  auto choice = choose_journal_mode(*conn, 3051002, soon());
-  ASSERT_TRUE(choice) << choice.error().to_string();
-  EXPECT_EQ(choice->outcome, JournalModeChoice::Outcome::Downgraded);
-  EXPECT_EQ(choice->mode, "delete");
-  EXPECT_EQ(mode_of(*conn), "delete");
+  for (const char* wal : {"WAL", "wal"}) {
+    auto conn = open_with_mode(wal);
+    base::log::ScopedLogCapture logs;
+    auto choice = choose_journal_mode(*conn, 3051002, soon());
+    ASSERT_TRUE(choice) << choice.error().to_string();
+    EXPECT_EQ(choice->outcome, JournalModeChoice::Outcome::Downgraded);
+    EXPECT_EQ(choice->mode, "delete");
+    EXPECT_EQ(mode_of(*conn), "delete");
+    ASSERT_EQ(logs.records().size(), 1u);
+    const auto record = logs.records()[0];
+    EXPECT_EQ(record.level, base::log::Level::Error);
+    EXPECT_EQ(record.target, "database");
+    EXPECT_EQ(record.message,
+              "SQLite runtime version_number=3051002 is vulnerable to the WAL-reset bug; "
+              "downgraded journal_mode from WAL to DELETE");
+  }
 }
 
 TEST_F(JournalModeTest, AnAffectedRuntimePreservesOtherModes) {
   for (const char* mode : {"DELETE", "TRUNCATE"}) {
     auto conn = open_with_mode(mode);
+    base::log::ScopedLogCapture logs;
     auto choice = choose_journal_mode(*conn, 3045000, soon());
     ASSERT_TRUE(choice) << choice.error().to_string();
     EXPECT_EQ(choice->outcome, JournalModeChoice::Outcome::Preserved);
-    EXPECT_EQ(choice->mode, mode == std::string("DELETE") ? "delete" : "truncate");
+    const std::string kept = mode == std::string("DELETE") ? "delete" : "truncate";
+    EXPECT_EQ(choice->mode, kept);
+    EXPECT_EQ(mode_of(*conn), kept);
+    ASSERT_EQ(logs.records().size(), 1u);
+    EXPECT_EQ(logs.records()[0].message,
+              "SQLite runtime version_number=3045000 is vulnerable to the WAL-reset bug; "
+              "preserving journal_mode=" +
+                  kept + " instead of enabling WAL");
   }
 }
 

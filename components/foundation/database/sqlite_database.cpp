@@ -7,10 +7,13 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "components/base/async/mutex.h"
 #include "components/base/async/task.h"
 #include "components/base/crypto/random.h"
+#include "components/base/log/log.h"
+#include "components/base/text/display.h"
 #include "components/foundation/database/journal_mode.h"
 
 namespace vantorel::foundation::database {
@@ -50,6 +53,16 @@ std::string ascii_lower(std::string_view s) {
 std::string memory_location() {
   static std::atomic<std::uint64_t> counter = 0;
   return fmt::format("file:/vantorel-memory-{}-{:016x}?vfs=memdb", ++counter, base::random_u64());
+}
+
+constexpr std::string_view kLogTarget = "database";
+
+void log_runtime_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    base::log::info(kLogTarget, "SQLite runtime: version={}, version_number={}, source_id={}",
+                    sqlite3_libversion(), sqlite3_libversion_number(), sqlite3_sourceid());
+  });
 }
 
 Result<std::unique_ptr<Connection>> open_pooled(const std::string& location, bool uri) {
@@ -112,6 +125,7 @@ Result<void> execute_work(Connection& conn, bool transaction,
 
 Result<SqliteDatabase> SqliteDatabase::open(base::Runtime& runtime, std::string url,
                                             OpenOptions options) {
+  log_runtime_once();
   auto state = std::make_shared<State>();
   state->runtime = &runtime;
   state->clock = options.clock ? std::move(options.clock) : base::SystemClock::instance();
@@ -180,6 +194,9 @@ asio::awaitable<Result<std::vector<std::string>>> SqliteDatabase::apply_migratio
     }
   };
   auto applied = co_await base::run_blocking(*state->runtime, std::move(job));
+  if (applied && !applied->empty()) {
+    base::log::info(kLogTarget, "Applied migrations: {}", fmt::join(*applied, ", "));
+  }
   co_return applied;
 }
 
@@ -266,7 +283,7 @@ bool SqliteDatabase::is_migrated() const { return state_->migrated.load(); }
 ConnectionPool::Status SqliteDatabase::pool_status() const { return state_->pool->status(); }
 
 std::string SqliteDatabase::debug_string() const {
-  return fmt::format("SqliteDatabase {{ url: {:?} }}", state_->url);
+  return fmt::format("SqliteDatabase {{ url: {} }}", base::text::debug_quote(state_->url));
 }
 
 }  // namespace vantorel::foundation::database

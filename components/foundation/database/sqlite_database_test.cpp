@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "components/base/async/task.h"
+#include "components/base/log/capture_sink.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::foundation::database {
@@ -155,6 +156,7 @@ TEST_F(SqliteDatabaseTest, InMemoryDatabasesAreSharedByTheHandlesConnections) {
 
 TEST_F(SqliteDatabaseTest, MigrationsRunOnceForConcurrentFirstUsers) {
   auto db = open(path());
+  base::log::ScopedLogCapture logs(base::log::Level::Info);
   db.with_migrations(kItems);
   EXPECT_FALSE(db.is_migrated());
   std::vector<base::TaskHandle<Result<std::int64_t>>> tasks;
@@ -172,6 +174,15 @@ TEST_F(SqliteDatabaseTest, MigrationsRunOnceForConcurrentFirstUsers) {
   EXPECT_EQ(*scalar<int>(db, "SELECT count(*) FROM items"), 8);
   EXPECT_EQ(*scalar<std::string>(db, "SELECT group_concat(version) FROM schema_migrations"),
             "20240101000000");
+  int applied_lines = 0;
+  const auto records = logs.records();
+  for (const auto& r : records) {
+    if (r.target == "database" && r.message.starts_with("Applied migrations")) {
+      EXPECT_EQ(r.message, "Applied migrations: 20240101000000");
+      ++applied_lines;
+    }
+  }
+  EXPECT_EQ(applied_lines, 1);
 }
 
 TEST_F(SqliteDatabaseTest, SeveralHandlesMigratingOneFileApplyEachMigrationOnce) {
