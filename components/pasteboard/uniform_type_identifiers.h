@@ -64,8 +64,10 @@ struct UTType {
 // The extension of a path's last component, as from_path takes it: the text after the last "."
 // of the name. None when the path ends in a root, "." or ".." or names nothing, when the name has
 // no "." or only a leading one (".profile"); a name ending in "." has the empty extension.
-// Trailing separators and "." components are skipped. The view points into `path`.
+// Trailing separators and "." components are skipped. The view points into `path`, which is why
+// a temporary path is refused.
 std::optional<std::string_view> path_filename_extension(const std::filesystem::path& path) noexcept;
+std::optional<std::string_view> path_filename_extension(std::filesystem::path&& path) = delete;
 
 // The text form of a row is its identifier.
 inline std::ostream& operator<<(std::ostream& out, const UTType& type) {

@@ -549,7 +549,8 @@ class PathExtensionTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathExtensionTest, TakesTheTextAfterTheLastDotOfTheName) {
   const auto& c = GetParam();
-  const auto ext = path_filename_extension(c.path);
+  const fs::path path(c.path);
+  const auto ext = path_filename_extension(path);
   if (c.extension == nullptr) {
     EXPECT_FALSE(ext.has_value()) << c.path << " gave " << ext.value_or("");
     EXPECT_EQ(UTType::from_path(std::string("/nonexistent-vantorel/") + c.path), nullptr);
@@ -571,8 +572,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FromPath, RootAndEmptyPathHaveNoType) {
   // "/" exists and is a directory, so its own metadata answers first.
   EXPECT_EQ(UTType::from_path("/"), &row("public.directory"));
-  EXPECT_FALSE(path_filename_extension("/").has_value());
-  EXPECT_FALSE(path_filename_extension("//").has_value());
+  const fs::path root("/"), double_root("//");
+  EXPECT_FALSE(path_filename_extension(root).has_value());
+  EXPECT_FALSE(path_filename_extension(double_root).has_value());
   EXPECT_EQ(UTType::from_path(""), nullptr);
 }
 

@@ -57,6 +57,14 @@ class InputError(Exception):
     pass
 
 
+_ASCII_LOWER = str.maketrans("ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz")
+
+
+def key_case(text):
+    """Map keys are lowered in ASCII only, as the lookups' lower-case retry does."""
+    return text.translate(_ASCII_LOWER)
+
+
 @dataclass
 class MimeType:
     name: str
@@ -106,8 +114,8 @@ def glob_extensions(info):
         if not match or case_sensitive:
             continue
         ext = match.group(1)
-        if ext.lower() not in seen:
-            seen.add(ext.lower())
+        if key_case(ext) not in seen:
+            seen.add(key_case(ext))
             out.append(ext)
     return out
 
@@ -343,7 +351,7 @@ def extension_map(rows, table):
         if row.table != table:
             continue
         for ext in row.extensions or []:
-            ids = out.setdefault(ext.lower(), [])
+            ids = out.setdefault(key_case(ext), [])
             if row.identifier not in ids:
                 ids.append(row.identifier)
     return {key: sorted(ids, key=lambda i: i.encode()) for key, ids in out.items()}
@@ -379,9 +387,9 @@ def parse_records(path, types, row_ids):
     claimed = set()
     for where, _, fields in specs:
         for mime in primaries(where, fields) + split_list(fields.get("alt", "-")):
-            if mime.lower() in claimed:
+            if key_case(mime) in claimed:
                 raise InputError(f"{where}: MIME type {mime!r} is already another record's")
-            claimed.add(mime.lower())
+            claimed.add(key_case(mime))
 
     records = []
     for where, name, fields in specs:
@@ -390,9 +398,9 @@ def parse_records(path, types, row_ids):
         if "alt" in fields:
             alternates = split_list(fields["alt"])
         elif info is not None:
-            own = {m.lower() for m in mime_types}
+            own = {key_case(m) for m in mime_types}
             alternates = [m for m in [info.name] + useful_aliases(info)
-                          if m.lower() not in own and m.lower() not in claimed]
+                          if key_case(m) not in own and key_case(m) not in claimed]
         else:
             alternates = []
         if "uti" not in fields:
@@ -418,7 +426,7 @@ def parse_direct_extensions(path, rows):
     declared = {}
     for row in sorted(rows, key=lambda r: (order[r.table], r.identifier.encode())):
         for ext in row.extensions or []:
-            ids = declared.setdefault(ext.lower(), [])
+            ids = declared.setdefault(key_case(ext), [])
             if row.identifier not in ids:
                 ids.append(row.identifier)
     row_ids = {row.identifier for row in rows}
@@ -426,7 +434,7 @@ def parse_direct_extensions(path, rows):
     for where, line in read_lines(path):
         key, sep, value = line.partition("=")
         key = key.strip()
-        if key != key.lower():
+        if key != key_case(key):
             raise InputError(f"{where}: extension key {key!r} must be lower case")
         if key in out:
             raise InputError(f"{where}: extension key {key!r} appears twice")
@@ -492,7 +500,7 @@ class Emitter:
         if key not in self.text_lists:
             self.text_lists[key] = len(self.texts)
             self.texts.extend(items)
-        return f"Texts({self.text_lists[key]}, {len(items)})"
+        return f"text_list({self.text_lists[key]}, {len(items)})"
 
     def optional_text_list(self, items):
         return "std::nullopt" if items is None else self.text_list(items)
@@ -502,7 +510,7 @@ class Emitter:
         if key not in self.ref_lists:
             self.ref_lists[key] = len(self.refs)
             self.refs.extend(indices)
-        return f"Refs({self.ref_lists[key]}, {len(indices)})"
+        return f"row_list({self.ref_lists[key]}, {len(indices)})"
 
     def map_body(self, name, value_type, entries):
         keys = [key for key, _ in entries]
@@ -556,7 +564,7 @@ def emit(rows, supers, ext_maps, records, direct, out_path):
     by_mime = []
     for i, record in enumerate(records):
         for mime in record.mime_types + record.alternates:
-            by_mime.append((mime.lower(), f"&kRecords[{i}]"))
+            by_mime.append((key_case(mime), f"&kRecords[{i}]"))
     em.map_body("ByMimeType", "const UniversalType*", by_mime)
     em.map_body("ByDirectExtension", "std::span<const std::string_view>",
                 [(key, em.text_list(ids)) for key, ids in direct.items()])
@@ -589,7 +597,7 @@ constexpr std::string_view kTexts[] = {{
 {text_pool}
 }};
 
-constexpr std::span<const std::string_view> Texts(std::size_t offset, std::size_t count) {{
+constexpr std::span<const std::string_view> text_list(std::size_t offset, std::size_t count) {{
   return {{kTexts + offset, count}};
 }}
 
@@ -602,7 +610,7 @@ constexpr const UTType* kRowRefs[] = {{
     nullptr,
 }};
 
-constexpr RowList Refs(std::size_t offset, std::size_t count) {{
+constexpr RowList row_list(std::size_t offset, std::size_t count) {{
   return {{kRowRefs + offset, count}};
 }}
 
@@ -690,7 +698,7 @@ def main():
                 raise InputError("a row declares an empty extension")
         records = parse_records(args.records, types, {row.identifier for row in rows})
         direct = parse_direct_extensions(args.direct_extensions, rows)
-        by_mime = [m.lower() for r in records for m in r.mime_types + r.alternates]
+        by_mime = [key_case(m) for r in records for m in r.mime_types + r.alternates]
         check_unique(by_mime, "MIME key")
         emit(rows, supers, ext_maps, records, direct, args.output)
         if args.summary:
