@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/base/fs/atomic_file.h"
-#include "components/base/text/utf8.h"
+#include "components/base/text/utf8_check.h"
 
 namespace vantorel::platform {
 namespace {
@@ -221,7 +221,7 @@ std::expected<std::optional<std::string>, KeychainError> FileKeychain::find_gene
   std::optional<std::string> found;
   auto it = items->find({std::string(id.effective_domain()), id.service, id.account});
   if (it != items->end()) {
-    if (auto bad = base::validate_utf8(it->second)) {
+    if (auto bad = base::text::validate_utf8(it->second)) {
       return std::unexpected(KeychainError{KeychainError::Kind::BadEncoding, bad->to_string()});
     }
     found = std::string(base::as_chars(it->second));

@@ -1,6 +1,6 @@
 #include "components/platform/keychain_memory.h"
 
-#include "components/base/text/utf8.h"
+#include "components/base/text/utf8_check.h"
 
 namespace vantorel::platform {
 
@@ -24,7 +24,7 @@ std::expected<std::optional<std::string>, KeychainError> InMemoryKeychain::find_
   if (auto failure = begin(Operation::Find, id)) return std::unexpected(*failure);
   auto it = items_.find(key_of(id));
   if (it == items_.end()) return std::optional<std::string>{};
-  if (auto bad = base::validate_utf8(it->second)) {
+  if (auto bad = base::text::validate_utf8(it->second)) {
     return std::unexpected(KeychainError{KeychainError::Kind::BadEncoding, bad->to_string()});
   }
   return std::optional<std::string>{std::string(base::as_chars(it->second))};

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "components/base/text/utf8.h"
+#include "components/base/text/utf8_check.h"
 
 namespace vantorel::platform {
 namespace {
@@ -120,7 +120,7 @@ SecretServiceKeychain::find_generic_password(const KeychainItemId& id) {
   gsize length = 0;
   const gchar* data = secret_value_get(value.get(), &length);
   const base::ByteView bytes(reinterpret_cast<const std::uint8_t*>(data), length);
-  if (auto bad = base::validate_utf8(bytes)) {
+  if (auto bad = base::text::validate_utf8(bytes)) {
     return std::unexpected(KeychainError{KeychainError::Kind::BadEncoding, bad->to_string()});
   }
   return std::optional<std::string>{std::string(base::as_chars(bytes))};

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "components/base/text/utf8.h"
+#include "components/base/text/utf8_check.h"
 
 namespace vantorel::base {
 namespace {
@@ -116,7 +116,7 @@ std::expected<std::string, CodecError> BincodeReader::read_string() {
   const std::size_t start = pos_;
   auto bytes = read_byte_vec();
   if (!bytes) return std::unexpected(bytes.error());
-  if (auto bad = validate_utf8(*bytes)) {
+  if (auto bad = text::validate_utf8(*bytes)) {
     return std::unexpected(
         CodecError{CodecError::Kind::Corrupt,
                    fmt::format("string at offset {} is not UTF-8: {}", start, bad->to_string())});

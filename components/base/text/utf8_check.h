@@ -1,7 +1,8 @@
 #pragma once
 
 // Strict UTF-8 validation (no overlong forms, no surrogates, nothing above U+10FFFF), with an
-// error that says where the first invalid sequence starts. Stateless, thread-safe.
+// error that says where the first invalid sequence starts, and white-space trimming. Stateless,
+// thread-safe.
 
 #include <cstddef>
 #include <optional>
@@ -10,7 +11,7 @@
 
 #include "components/base/bytes.h"
 
-namespace vantorel::base {
+namespace vantorel::base::text {
 
 struct Utf8Error {
   // Bytes before the first invalid sequence; they are valid UTF-8.
@@ -30,4 +31,9 @@ inline std::optional<Utf8Error> validate_utf8(std::string_view text) {
   return validate_utf8(as_bytes(text));
 }
 
-}  // namespace vantorel::base
+// `text` without the white space (Unicode's White_Space property: ASCII blanks and line breaks,
+// U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at either
+// end. Bytes that are not valid UTF-8 are never white space.
+std::string_view trim_white_space(std::string_view text);
+
+}  // namespace vantorel::base::text

@@ -1,8 +1,8 @@
-#include "components/base/text/utf8.h"
+#include "components/base/text/utf8_check.h"
 
 #include <gtest/gtest.h>
 
-namespace vantorel::base {
+namespace vantorel::base::text {
 namespace {
 
 struct Case {
@@ -51,5 +51,21 @@ TEST(Utf8, DescribesTheFirstInvalidSequence) {
             "incomplete utf-8 byte sequence from index 1");
 }
 
+TEST(Utf8, TrimsUnicodeWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(trim_white_space("  abc \n"), "abc");
+  EXPECT_EQ(trim_white_space("\t\r\n\v\f"), "");
+  EXPECT_EQ(trim_white_space(""), "");
+  EXPECT_EQ(trim_white_space("a b"), "a b");
+  // NO-BREAK SPACE, IDEOGRAPHIC SPACE, NEXT LINE, LINE SEPARATOR.
+  EXPECT_EQ(trim_white_space("\u00a0\u3000ab\u0085\u2028"), "ab");
+  // ZERO WIDTH SPACE is not white space; neither is a stray byte.
+  EXPECT_EQ(trim_white_space("\u200bab"), "\u200bab");
+  EXPECT_EQ(trim_white_space(" \xff"
+                             "ab\xa0 "),
+            "\xff"
+            "ab\xa0");
+  EXPECT_EQ(trim_white_space(" \xc3\xa9 "), "\xc3\xa9");
+}
+
 }  // namespace
-}  // namespace vantorel::base
+}  // namespace vantorel::base::text
