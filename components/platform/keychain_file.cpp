@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/base/fs/atomic_file.h"
-#include "components/base/text/utf8_check.h"
+#include "components/base/text/utf8.h"
 
 namespace vantorel::platform {
 namespace {

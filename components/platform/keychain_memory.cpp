@@ -1,6 +1,6 @@
 #include "components/platform/keychain_memory.h"
 
-#include "components/base/text/utf8_check.h"
+#include "components/base/text/utf8.h"
 
 namespace vantorel::platform {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "components/base/text/utf8_check.h"
+#include "components/base/text/utf8.h"
 
 namespace vantorel::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "components/base/text/utf8_check.h"
+#include "components/base/text/utf8.h"
 
 namespace vantorel::base {
 namespace {

@@ -15,7 +15,8 @@
 
 #include "components/base/crypto/hash_blake3.h"
 #include "components/base/crypto/random.h"
-#include "components/base/text/utf8_check.h"
+#include "components/base/text/display.h"
+#include "components/base/text/utf8.h"
 
 namespace vantorel::foundation::encrypted_store {
 namespace {
@@ -128,58 +129,6 @@ bool has_record_extension(std::string_view name) {
   return name.substr(dot + 1) == kExtension;
 }
 
-// A name in double quotes with quotes, backslashes and control characters escaped; bytes that
-// are not UTF-8 are shown as \x escapes.
-std::string debug_quoted(std::string_view name) {
-  std::string out = "\"";
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const auto rest = base::as_bytes(name.substr(i));
-    const std::uint8_t lead = rest[0];
-    const auto err = base::text::validate_utf8(rest.first(std::min<std::size_t>(rest.size(), 4)));
-    const std::size_t width = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    if (lead >= 0x80 && (width > rest.size() || (err && err->valid_up_to < width))) {
-      out += fmt::format("\\x{:02x}", lead);
-      ++i;
-      continue;
-    }
-    char32_t c = lead;
-    if (width > 1) {
-      c = lead & (0x7f >> width);
-      for (std::size_t k = 1; k < width; ++k) c = (c << 6) | (rest[k] & 0x3f);
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else {
-          out.append(name.substr(i, width));
-        }
-    }
-    i += width;
-  }
-  out += '"';
-  return out;
-}
-
 // Makes `dir` (and its parents) and closes it to everyone but its owner, this user.
 std::expected<void, EncryptedStoreError> prepare_directory(const fs::path& dir) {
   std::error_code ec;
@@ -275,12 +224,7 @@ std::expected<MasterKey, EncryptedStoreError> MasterKey::from_hex(std::string_vi
     if (v < 0) {
       base::secure_zero(decoded);
       // Show the whole character, which may take several bytes.
-      std::size_t width = 1;
-      while (i + width < digits.size() && width < 4 &&
-             (static_cast<unsigned char>(digits[i + width]) & 0xc0) == 0x80) {
-        ++width;
-      }
-      std::string shown(digits.substr(i, width));
+      std::string shown(digits.substr(i, base::text::decode_utf8(digits, i).length));
       if (shown == "'") shown = "\\'";
       if (shown == "\\") shown = "\\\\";
       return std::unexpected(
@@ -466,8 +410,9 @@ std::expected<std::optional<Bytes>, EncryptedStoreError> EncryptedStore::get(
   auto record = decrypt(path, **content);
   if (!record) return std::unexpected(record.error());
   if (record->name != key) {
-    const std::string reason = fmt::format("record holds key {}, expected {}",
-                                           debug_quoted(record->name), debug_quoted(key));
+    const std::string reason =
+        fmt::format("record holds key {}, expected {}", base::text::debug_quote(record->name),
+                    base::text::debug_quote(key));
     base::secure_zero(record->value);
     return std::unexpected(corrupt(path, reason));
   }
