@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "components/base/log/log.h"
 #include "components/platform/keychain_file.h"
 #include "components/platform/keychain_secret_service.h"
 
@@ -49,6 +50,12 @@ std::expected<SystemKeychain, KeychainError> open_system_keychain(
   if (service) return SystemKeychain{std::move(*service), false, {}};
   auto file = FileKeychain::open(data_dir / "keychain");
   if (!file) return std::unexpected(file.error());
+  base::log::warn("platform::keychain",
+                  {{"event", "keychain.file_fallback"},
+                   {"path", (*file)->file_path()},
+                   {"reason", service.error().to_string()}},
+                  "no Secret Service answered; keychain items are kept in a file that only its "
+                  "permissions protect");
   return SystemKeychain{std::move(*file), true, service.error().to_string()};
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "components/base/crypto/random.h"
+#include "components/base/log/capture_sink.h"
 #include "components/platform/keychain_file.h"
 #include "components/platform/keychain_memory.h"
 #include "components/platform/keychain_secret_service.h"
@@ -221,6 +222,25 @@ TEST(SecretServiceKeychain, WithoutASessionBusItIsUnreachable) {
   auto kc = SecretServiceKeychain::connect();
   ASSERT_FALSE(kc);
   EXPECT_EQ(kc.error().kind, KeychainError::Kind::NoStorageAccess);
+}
+
+TEST(SystemKeychain, FallsBackToTheFileStoreWithAWarning) {
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent-vantorel-runtime");
+  const fs::path data =
+      fs::temp_directory_path() / ("vantorel-sys-" + base::to_hex(base::random_bytes(6)));
+  base::log::ScopedLogCapture capture;
+  auto system = open_system_keychain(data);
+  ASSERT_TRUE(system) << system.error().to_string();
+  EXPECT_TRUE(system->file_fallback);
+  ASSERT_TRUE(system->keychain->set_generic_password({std::nullopt, "svc", "k"}, "v"));
+  EXPECT_TRUE(fs::exists(data / "keychain" / "items.json"));
+  auto warning = capture.sink().find_event("keychain.file_fallback");
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->level, base::log::Level::Warn);
+  EXPECT_EQ(*warning->field("path"), (data / "keychain" / "items.json").string());
+  std::error_code ec;
+  fs::remove_all(data, ec);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "components/base/crypto/hash_blake3.h"
 #include "components/base/crypto/random.h"
+#include "components/base/log/log.h"
 #include "components/base/text/display.h"
 #include "components/base/text/utf8.h"
 
@@ -40,6 +41,7 @@ constexpr std::string_view kNameKeyContext = "vantorel-es blake3-names v1";
 static_assert(kRecordKeyContext.size() == 32 && kNameKeyContext.size() == 27);
 
 constexpr std::string_view kExtension = "es";
+constexpr std::string_view kLogTarget = "encrypted_store";
 
 EncryptedStoreError io(const fs::path& path, int err) {
   return {Kind::Io, path, std::strerror(err)};
@@ -211,35 +213,16 @@ MasterKey::~MasterKey() { base::secure_zero(bytes_); }
 
 std::expected<MasterKey, EncryptedStoreError> MasterKey::from_hex(std::string_view text) {
   const std::string_view digits = base::text::trim_white_space(text);
-  if (digits.size() % 2 != 0) return std::unexpected(invalid_key("Odd number of digits"));
-  Bytes decoded(digits.size() / 2);
-  auto value_of = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    const int v = value_of(digits[i]);
-    if (v < 0) {
-      base::secure_zero(decoded);
-      // Show the whole character, which may take several bytes.
-      std::string shown(digits.substr(i, base::text::decode_utf8(digits, i).length));
-      if (shown == "'") shown = "\\'";
-      if (shown == "\\") shown = "\\\\";
-      return std::unexpected(
-          invalid_key(fmt::format("Invalid character '{}' at position {}", shown, i)));
-    }
-    decoded[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? v << 4 : decoded[i / 2] | v);
-  }
-  if (decoded.size() != 32) {
-    const std::size_t size = decoded.size();
-    base::secure_zero(decoded);
+  auto decoded = base::decode_hex(digits);
+  if (!decoded) return std::unexpected(invalid_key(decoded.error()));
+  if (decoded->size() != 32) {
+    const std::size_t size = decoded->size();
+    base::secure_zero(*decoded);
     return std::unexpected(invalid_key(fmt::format("expected 32 bytes, got {}", size)));
   }
   MasterKey key;
-  std::copy(decoded.begin(), decoded.end(), key.bytes_.begin());
-  base::secure_zero(decoded);
+  std::copy(decoded->begin(), decoded->end(), key.bytes_.begin());
+  base::secure_zero(*decoded);
   return key;
 }
 
@@ -474,6 +457,11 @@ std::expected<std::vector<std::string>, EncryptedStoreError> EncryptedStore::key
     if (!*content) continue;  // removed since the listing
     auto record = decrypt(path, **content);
     if (!record) {
+      const std::string_view reason = record.error().kind == Kind::Decrypt ? "wrong_key_or_tampered"
+                                      : record.error().kind == Kind::Corrupt ? "corrupt"
+                                                                             : "other";
+      base::log::warn(kLogTarget, {{"event", "record.skipped"}, {"reason", reason}},
+                      "record left out of the key list");
       continue;
     }
     base::secure_zero(record->value);

@@ -12,6 +12,7 @@
 #include "components/base/crypto/hash_blake3.h"
 #include "components/base/crypto/random.h"
 #include "components/base/fs/atomic_file.h"
+#include "components/base/log/capture_sink.h"
 #include "tests/support/subprocess.h"
 
 namespace vantorel::foundation::encrypted_store {
@@ -291,8 +292,37 @@ TEST_F(EncryptedStoreTest, NewMasterKeyMakesEarlierRecordsAbsentAndLeavesTheirFi
   EXPECT_EQ(store.get("s3_credential").value(), std::nullopt);
   ASSERT_TRUE(store.set("s3_credential", bytes("new")));
   EXPECT_EQ(files_in_dir().size(), 2u);
+
+  base::log::ScopedLogCapture capture;
   EXPECT_EQ(store.keys().value(), std::vector<std::string>{"s3_credential"});
   EXPECT_EQ(store.get("s3_credential")->value(), bytes("new"));
+  auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, base::log::Level::Warn);
+  EXPECT_EQ(records[0].target, "encrypted_store");
+  EXPECT_EQ(records[0].message, "record left out of the key list");
+  EXPECT_EQ(records[0].fields,
+            (std::vector<base::log::Field>{{"event", "record.skipped"},
+                                           {"reason", "wrong_key_or_tampered"}}));
+}
+
+TEST_F(EncryptedStoreTest, ListingLogsWhyEachRecordWasLeftOut) {
+  auto store = open();
+  ASSERT_TRUE(store.set("a", bytes("v")));
+  ASSERT_TRUE(store.set("b", bytes("v")));
+  Bytes file = read(store.file_path("a"));
+  file[0] = 'X';
+  write(store.file_path("a"), file);
+  file = read(store.file_path("b"));
+  file[40] ^= 1;
+  write(store.file_path("b"), file);
+
+  base::log::ScopedLogCapture capture;
+  EXPECT_EQ(store.keys().value(), std::vector<std::string>{});
+  std::vector<std::string> reasons;
+  for (const auto& r : capture.records()) reasons.push_back(*r.field("reason"));
+  std::sort(reasons.begin(), reasons.end());
+  EXPECT_EQ(reasons, (std::vector<std::string>{"corrupt", "wrong_key_or_tampered"}));
 }
 
 TEST_F(EncryptedStoreTest, LeftoverTemporaryIsNeitherListedNorRemoved) {
