@@ -91,7 +91,7 @@ std::expected<Bytes, CodecError> lzma2_raw_decode(ByteView compressed,
     }
     if (ret == LZMA_OK) continue;
     if (ret == LZMA_STREAM_END) {
-      if (strm->avail_in != 0) {
+      if (strm->avail_in != 0 && !options.allow_trailing_data) {
         return std::unexpected(
             CodecError{CodecError::Kind::Corrupt,
                        fmt::format("{} bytes after the end of the stream at offset {}",

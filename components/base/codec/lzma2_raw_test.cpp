@@ -107,6 +107,10 @@ TEST(Lzma2Raw, BytesAfterTheEndMarkerAreRefused) {
   ASSERT_FALSE(decoded);
   EXPECT_EQ(decoded.error().kind, CodecError::Kind::Corrupt);
   EXPECT_NE(decoded.error().detail.find("after the end"), std::string::npos);
+
+  auto lenient = lzma2_raw_decode(*compressed, {.allow_trailing_data = true});
+  ASSERT_TRUE(lenient);
+  EXPECT_EQ(*lenient, sample_text(100));
 }
 
 TEST(Lzma2Raw, OutputLimitStopsADecompressionBomb) {

@@ -39,8 +39,10 @@ void log_skipped(std::string_view key) {
 std::expected<base::Bytes, base::CodecError> legacy_decode_and_decompress(
     std::string_view item_text) {
   base::Bytes packed = base::base91_decode(item_text);
-  auto plain = base::lzma2_raw_decode(
-      packed, {.dict_size = base::kLzma2DefaultDictSize, .max_output = kMaxLegacyRecordSize});
+  // Readers of the earlier layout stopped at the end marker, so bytes after it never mattered.
+  auto plain = base::lzma2_raw_decode(packed, {.dict_size = base::kLzma2DefaultDictSize,
+                                               .max_output = kMaxLegacyRecordSize,
+                                               .allow_trailing_data = true});
   base::secure_zero(packed);
   return plain;
 }
