@@ -78,6 +78,8 @@ struct Backend {
   std::function<std::shared_ptr<Keychain>(const fs::path& temp)> make;
 };
 
+void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
+
 // One private Secret Service per test process, started on first use and stopped at exit.
 PrivateSecretService& shared_secret_service() {
   static PrivateSecretService service;

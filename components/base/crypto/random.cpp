@@ -15,6 +15,8 @@ void ensure_sodium() {
 }  // namespace
 
 void random_fill(std::span<std::uint8_t> out) {
+  // An empty span may have no storage at all, and libsodium must not be handed a null buffer.
+  if (out.empty()) return;
   ensure_sodium();
   randombytes_buf(out.data(), out.size());
 }

@@ -178,7 +178,9 @@ std::optional<WebToken> web_token_of(const json* v) {
   }
   // Any other variant is an object with exactly one member: the variant's name.
   if (!v->is_object() || v->size() != 1) return std::nullopt;
-  const auto& [name, value] = *v->items().begin();
+  const auto member = v->begin();
+  const std::string& name = member.key();
+  const json& value = member.value();
   if (name == "anonymous" && value.is_null()) return WebToken{AnonymousAccess{}};
   if (name == "basic") {
     auto auth = basic_auth_of(auth_member(value));
