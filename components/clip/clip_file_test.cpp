@@ -1,6 +1,7 @@
 #include "components/clip/clip_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "components/base/crypto/hash_blake3.h"
@@ -126,30 +127,49 @@ TEST(ClipFileRef, Failures) {
             "InvalidFilename: File path is not valid UTF-8 for OsPath");
 }
 
+// Runs `check` in a child process without root's right to bypass permissions (as "nobody" when
+// the test runs as root) and returns its exit code; 0 means every expectation held.
+template <class F>
+int run_unprivileged(F check) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(100);
+    ::_exit(check());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
 TEST(ClipFileRef, PermissionDeniedGivesAPathIdentity) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
   testing::ScratchDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
   const auto locked = dir.path() / "locked";
   fs::create_directories(locked);
   const auto inside = dir.write("locked/f", "x");
-  fs::permissions(locked, fs::perms::none);
-  auto ref = ClipFileRef::from_local_path(inside);
-  ASSERT_TRUE(ref) << ref.error().to_string();
-  EXPECT_TRUE(ref->id.query.starts_with("local-ref:v1:"));
-  EXPECT_EQ(ref->type, ClipFileType::kUnknown);
-  EXPECT_EQ(ref->size, 0u);
-  auto dir_ref = ClipFileRef::from_local_path(locked);
-  ASSERT_TRUE(dir_ref) << dir_ref.error().to_string();
-  EXPECT_TRUE(dir_ref->id.query.starts_with("local-ref:v1:"));
-  EXPECT_EQ(dir_ref->type, ClipFileType::kDirectory);
-  EXPECT_EQ(dir_ref->size, 0u);
   fs::create_directories(dir.path() / "open" / "shut");
+  dir.write("open/file", "abc");
+  for (const auto& p : {dir.path() / "open", dir.path() / "open" / "file"}) {
+    fs::permissions(p, fs::perms::all);
+  }
+  fs::permissions(locked, fs::perms::none);
   fs::permissions(dir.path() / "open" / "shut", fs::perms::none);
-  auto partial = ClipFileRef::from_local_path(dir.path() / "open");
-  ASSERT_FALSE(partial);
-  EXPECT_EQ(partial.error().io_error()->kind(), IoErrorKind::kPermissionDenied);
+  const int code = run_unprivileged([&]() -> int {
+    auto ref = ClipFileRef::from_local_path(inside);
+    if (!ref || !ref->id.query.starts_with("local-ref:v1:")) return 1;
+    if (ref->type != ClipFileType::kUnknown || ref->size != 0) return 2;
+    if (ref->id != ClipFileId::from_inaccessible_path(inside)) return 3;
+    auto dir_ref = ClipFileRef::from_local_path(locked);
+    if (!dir_ref || !dir_ref->id.query.starts_with("local-ref:v1:")) return 4;
+    if (dir_ref->type != ClipFileType::kDirectory || dir_ref->size != 0) return 5;
+    auto partial = ClipFileRef::from_local_path(dir.path() / "open");
+    if (partial || partial.error().kind() != Error::Kind::kIo) return 6;
+    if (partial.error().io_error()->kind() != IoErrorKind::kPermissionDenied) return 7;
+    return 0;
+  });
   fs::permissions(locked, fs::perms::owner_all);
   fs::permissions(dir.path() / "open" / "shut", fs::perms::owner_all);
+  EXPECT_EQ(code, 0);
 }
 
 TEST(ClipFile, FromLocalPathPicksTheType) {
