@@ -259,3 +259,42 @@ TEST(ClipJson, FilePreviews) {
 
 }  // namespace
 }  // namespace vantorel::clip
+
+namespace vantorel::clip {
+namespace {
+
+// Every truncation and a spread of corrupted bytes of a valid text must fail cleanly.
+TEST(ClipJson, DamagedTextFailsCleanly) {
+  Clip clip;
+  clip.content = ClipContent::from_plain_text("h\"i\n", EpochMillis::from_unsigned(7));
+  clip.content.items.push_back(ClipItem{{ClipEntry{ClipFile{
+      ClipDescriptor("public.data"),
+      ClipFileAsset{ClipFileRef{ClipFileId{"q"}, OsPath::unix_path("/a"), ClipFileType::kFile, 1},
+                    std::nullopt}}}}});
+  clip.source.app = ClipApp{ClipWindowsApp::create("p", "c", std::nullopt), std::nullopt};
+  clip.source.device = ClipDevice{"i", "n", "m", "o", "t", std::vector<std::string>{"a"}};
+  const std::string content = to_json(clip.content);
+  const std::string source = to_json(clip.source);
+  ASSERT_TRUE(from_json_text<ClipContent>(content));
+  ASSERT_TRUE(from_json_text<ClipSource>(source));
+  for (std::size_t n = 0; n < content.size(); ++n) {
+    EXPECT_FALSE(from_json_text<ClipContent>(content.substr(0, n))) << n;
+  }
+  for (std::size_t n = 0; n < source.size(); ++n) {
+    EXPECT_FALSE(from_json_text<ClipSource>(source.substr(0, n))) << n;
+  }
+  const char replacements[] = {'{', '}', '[', ']', '"', ',', ':', '\\', '0', 'x', '\0', '\xff'};
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    for (char r : replacements) {
+      std::string damaged = content;
+      damaged[i] = r;
+      auto result = from_json_text<ClipContent>(damaged);
+      if (!result) {
+        EXPECT_FALSE(result.error().message().empty());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::clip
