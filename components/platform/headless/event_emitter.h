@@ -24,6 +24,7 @@ class EventEmitter final : public platform::EventEmitter {
 
   std::vector<EmittedEvent> emitted() const { return emitted_.entries(); }
   std::uint64_t emitted_total() const { return emitted_.total(); }
+  std::size_t listeners() const { return listeners_.size(); }
 
  private:
   std::expected<void, EmitError> send(EmittedEvent event);

@@ -81,6 +81,11 @@ std::vector<PasteboardItem> Pasteboard::contents() const {
   return items_;
 }
 
+std::int64_t Pasteboard::current_change_count() const {
+  std::lock_guard lock(mutex_);
+  return change_count_;
+}
+
 std::uint64_t Pasteboard::change_count_reads() const {
   std::lock_guard lock(mutex_);
   return change_count_reads_;

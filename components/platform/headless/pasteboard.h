@@ -42,8 +42,9 @@ class Pasteboard final : public platform::Pasteboard {
   void refuse_writes(bool refuse);
   void answer_without_items(bool no_items);
 
-  // What is on the pasteboard now, without recording a request.
+  // What is on the pasteboard now, and its change count, without recording or counting a read.
   std::vector<PasteboardItem> contents() const;
+  std::int64_t current_change_count() const;
   std::vector<PasteboardRequest> requests() const { return requests_.entries(); }
   std::uint64_t change_count_reads() const;
 
