@@ -1,0 +1,52 @@
+#pragma once
+
+// The code rules that depend on no particular module: how a failed HTTP request, a gRPC status
+// or an S3 service message maps to a ClipErrorCode. Each module's own rule (cloud sync, nearby
+// sync, bundles, ...) lives with that module's error and calls these where its error carries
+// such a failure. Pure functions; thread-safe.
+
+#include <optional>
+#include <string_view>
+
+#include "components/foundation/errors/clip_error_code.h"
+
+namespace vantorel::foundation::errors {
+
+// What the rules need to know of a failed HTTP request.
+struct HttpFailure {
+  bool timed_out = false;
+  std::optional<int> status;  // the response status the failure carries, if any
+  bool connection_failed = false;
+};
+
+// The update check: time-out gives Timeout, 401/403 AuthFailed, anything else
+// ServerUnreachable.
+ClipErrorCode update_http_code(const HttpFailure& failure);
+
+// Cloud storage: time-out gives Timeout, 401/403 AuthFailed, a connection failure
+// ServerUnreachable, anything else StorageBackendError.
+ClipErrorCode storage_http_code(const HttpFailure& failure);
+
+// A nearby device: time-out gives Timeout, 401/403 AuthFailed, a connection failure
+// PeerUnreachable, anything else ServerUnreachable.
+ClipErrorCode peer_http_code(const HttpFailure& failure);
+
+// One of the three rules above, for code (a downloader) that maps HTTP failures by its
+// caller's context.
+using HttpCodeRule = ClipErrorCode (*)(const HttpFailure& failure);
+
+// An update check answered with an unexpected status: 401/403 AuthFailed, any other status
+// ServerUnreachable.
+ClipErrorCode update_status_code(int status);
+
+// A gRPC status: PermissionDenied (7) and Unauthenticated (16) give AuthFailed, every other
+// status PeerUnreachable.
+ClipErrorCode grpc_status_code(int status);
+
+// An S3 service message, by case-sensitive substring, first match wins: "TimeoutError" gives
+// Timeout; "DispatchFailure" ServerUnreachable; "quota", "insufficient" or "exceeded"
+// QuotaExceeded; "AccessDenied", "Forbidden" or "403" AuthFailed; anything else
+// StorageBackendError.
+ClipErrorCode s3_message_code(std::string_view message);
+
+}  // namespace vantorel::foundation::errors
