@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/commands/dispatcher_commands.h"
-#include "components/base/async/task.h"
+#include "components/base/async/cancellation.h"
 
 namespace vantorel::app::commands {
 namespace {
@@ -128,11 +128,10 @@ TEST_F(DispatcherTest, BytesPayloadFailsEveryKeyedArgument) {
 }
 
 TEST_F(DispatcherTest, AsyncCommandsRunAsTasksAndMayAnswerOutOfOrder) {
-  auto first_may_finish = std::make_shared<std::promise<void>>();
-  auto gate = first_may_finish->get_future().share();
-  ASSERT_TRUE(table_.add_async(
-      "slow_first", [gate, runtime = &runtime_](Invocation inv) -> asio::awaitable<void> {
-        co_await base::run_blocking(*runtime, [gate] { gate.wait(); });
+  base::CancellationToken first_may_finish;
+  ASSERT_TRUE(
+      table_.add_async("slow_first", [first_may_finish](Invocation inv) -> asio::awaitable<void> {
+        co_await first_may_finish.wait();
         inv.answer().resolve("first");
       }));
   ASSERT_TRUE(table_.add_async("quick_second", [](Invocation inv) -> asio::awaitable<void> {
@@ -143,7 +142,7 @@ TEST_F(DispatcherTest, AsyncCommandsRunAsTasksAndMayAnswerOutOfOrder) {
   ASSERT_TRUE(dispatch_command(table_, runtime_, call("quick_second", Json::object())));
   EXPECT_EQ(replies_.get(1).body, "second");
   EXPECT_FALSE(replies_.ready(0));
-  first_may_finish->set_value();
+  first_may_finish.cancel();
   EXPECT_EQ(replies_.get(0).body, "first");
 }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "components/base/text/utf8.h"
+
 namespace vantorel::app::shell {
 
 namespace {
@@ -15,35 +17,11 @@ constexpr std::string_view kAlphabet =
 RequestError fail(const Json& id, std::string message) { return {id, std::move(message)}; }
 
 bool valid_utf8(base::ByteView bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::uint8_t b = bytes[i];
-    std::size_t len;
-    std::uint32_t cp;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      len = 2;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4;
-      cp = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > bytes.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (bytes[i + k] & 0x3F);
-    }
-    const bool overlong =
-        (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
+  const auto text = base::as_chars(bytes);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto step = base::text::decode_utf8(text, pos);
+    if (!step.valid) return false;
+    pos += step.length;
   }
   return true;
 }

@@ -12,6 +12,10 @@
 
 #include "app/commands/dispatcher.h"
 #include "app/commands/dispatcher_commands.h"
+#include "app/logging/app_log_sink.h"
+#include "app/logging/panic_hook.h"
+#include "app/logging/settings.h"
+#include "app/runtime/log.h"
 #include "app/shell/client.h"
 #include "app/shell/declared_windows.h"
 #include "app/shell/headless_host.h"
@@ -61,6 +65,7 @@ int hand_over(const InstancePaths& instance, const RunOptions& options) {
 }  // namespace
 
 int run(const RunOptions& options) {
+  logging::install_panic_hook();
   const auto environment = platform::process_environment();
   auto paths = platform::resolve_app_paths(environment, options.data_dir);
   if (!paths) return fail(paths.error().to_string());
@@ -74,6 +79,8 @@ int run(const RunOptions& options) {
   if (auto removed = remove_stale_socket(instance->socket); !removed) {
     return fail(removed.error().to_string());
   }
+  // Only the running instance writes the log: a second launch leaves right after handing over.
+  logging::install_logging(paths->log_dir, logging::log_level());
 
   // A client that goes away mid-answer must not end the process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -99,10 +106,15 @@ int run(const RunOptions& options) {
     if (!ec) platform.loop.request_exit(0);
   });
   (*server)->start();
-  fmt::print(stderr, "vantorel: running headless (pid {}), listening on {}\n", ::getpid(),
-             instance->socket.string());
+  runtime::rt_info(runtime::LogTarget::Lifecycle, "shell.listening",
+                   fmt::format("running headless (pid {}), listening on {}", ::getpid(),
+                               instance->socket.string()));
 
-  const int code = platform.loop.run([](platform::RunEvent&) {});
+  const int code = platform.loop.run([](platform::RunEvent& event) {
+    if (std::holds_alternative<platform::ExitRequested>(event)) {
+      runtime::rt_info(runtime::LogTarget::Lifecycle, "shell.exit_requested", "cleaning up");
+    }
+  });
 
   // Clean-up in an order that keeps every handler's targets alive: stop serving (clients see
   // the end of their streams), stop the runtime, then let go of what the handlers used.
@@ -113,6 +125,8 @@ int run(const RunOptions& options) {
   server->reset();
   signals.reset();
   runtime.reset();
+  runtime::rt_info(runtime::LogTarget::Lifecycle, "shell.stopped", "stopped");
+  base::log::flush();
   return code;
 }
 

@@ -8,67 +8,27 @@
 
 #include <fmt/format.h>
 
+#include "components/base/text/display.h"
+#include "components/base/text/utf8.h"
+
 namespace vantorel::platform {
 
 namespace {
 
-// Decodes the UTF-8 sequence starting at s[i]; sets `len`. Malformed bytes count as one
-// character that is never white space.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) -> int {
-    if (i + k >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0) {
-    int c1 = cont(1);
-    if (c1 >= 0) {
-      len = 2;
-      return static_cast<char32_t>(((b0 & 0x1F) << 6) | c1);
-    }
-  } else if ((b0 & 0xF0) == 0xE0) {
-    int c1 = cont(1), c2 = cont(2);
-    if (c1 >= 0 && c2 >= 0) {
-      len = 3;
-      return static_cast<char32_t>(((b0 & 0x0F) << 12) | (c1 << 6) | c2);
-    }
-  } else if ((b0 & 0xF8) == 0xF0) {
-    int c1 = cont(1), c2 = cont(2), c3 = cont(3);
-    if (c1 >= 0 && c2 >= 0 && c3 >= 0) {
-      len = 4;
-      return static_cast<char32_t>(((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3);
-    }
-  }
-  len = 1;
-  return 0xFFFD;
-}
-
-// The Unicode White_Space property.
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
+// `s` without leading and trailing Unicode white space.
 std::string_view trim(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
-    std::size_t len = 0;
-    if (!is_white_space(decode_at(s, begin, len))) break;
-    begin += len;
+    const auto step = base::text::decode_utf8(s, begin);
+    if (!step.valid || !base::text::is_white_space(step.scalar)) break;
+    begin += step.length;
   }
   std::size_t end = begin;
   std::size_t last_non_space_end = begin;
   while (end < s.size()) {
-    std::size_t len = 0;
-    const char32_t c = decode_at(s, end, len);
-    end += len;
-    if (!is_white_space(c)) last_non_space_end = end;
+    const auto step = base::text::decode_utf8(s, end);
+    end += step.length;
+    if (!step.valid || !base::text::is_white_space(step.scalar)) last_non_space_end = end;
   }
   return s.substr(begin, last_non_space_end - begin);
 }
@@ -175,44 +135,6 @@ std::optional<std::string> key_of(std::string_view token) {
   return it->second;
 }
 
-// Double quotes around the text, with quotes, backslashes and control characters escaped.
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 0;
-    const char32_t c = decode_at(s, i, len);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else {
-          out.append(s.substr(i, len));
-        }
-    }
-    i += len;
-  }
-  out += '"';
-  return out;
-}
-
 std::uint32_t fnv1a(std::string_view s) {
   std::uint32_t h = 2166136261u;
   for (unsigned char c : s) {
@@ -253,7 +175,7 @@ std::string AcceleratorError::to_string() const {
       name = "InvalidFormat";
       break;
   }
-  return std::string(name) + "(" + debug_quoted(subject) + ")";
+  return std::string(name) + "(" + base::text::debug_quote(subject) + ")";
 }
 
 std::expected<Hotkey, AcceleratorError> parse_accelerator(std::string_view text) {

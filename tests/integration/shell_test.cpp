@@ -35,13 +35,19 @@ using namespace std::chrono_literals;
 // file, for failure messages).
 class Child {
  public:
+  // With `stdout_file`, standard output goes there instead of to read_line().
   Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-        const fs::path& stderr_file) {
+        const fs::path& stderr_file, const std::optional<fs::path>& stdout_file = std::nullopt) {
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (stdout_file) {
+      posix_spawn_file_actions_addopen(&actions, 1, stdout_file->c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0600);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     std::vector<std::string> env_storage;
@@ -128,20 +134,28 @@ class ShellIntegrationTest : public ::testing::Test {
   void TearDown() override {
     instance_.reset();
     if (HasFailure()) {
-      std::ifstream log(stderr_file());
-      std::cerr << "--- vantorel standard error ---\n" << log.rdbuf() << "\n";
+      std::cerr << "--- vantorel standard error ---\n" << read(stderr_file()) << "\n";
+      std::cerr << "--- vantorel standard output ---\n" << read(stdout_file()) << "\n";
     }
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
 
   fs::path stderr_file() const { return root_ / "stderr.log"; }
+  fs::path stdout_file() const { return root_ / "stdout.log"; }
+  fs::path log_file() const { return data_dir_ / "logs" / "linux-app.log"; }
+
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
 
   // Starts the instance and waits until it answers on its socket.
   void start() {
+    // Its standard output carries log lines: into a file, so that nothing has to read it.
     instance_ = std::make_unique<Child>(
         std::vector<std::string>{VANTOREL_EXECUTABLE, "run", "--data-dir", data_dir_.string()},
-        env_, stderr_file());
+        env_, stderr_file(), stdout_file());
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
       if (auto client = Client::connect(socket_); client && client->call({{"op", "ping"}})) return;
@@ -354,6 +368,27 @@ TEST_F(ShellIntegrationTest, AKilledInstanceLeavesNothingThatBlocksTheNext) {
   EXPECT_TRUE(fs::exists(socket_));  // left behind
   start();
   EXPECT_TRUE(connect().call({{"op", "ping"}}));
+}
+
+TEST_F(ShellIntegrationTest, LogsToStandardOutputAndItsLogFile) {
+  start();
+  ::kill(instance_->pid(), SIGTERM);
+  ASSERT_EQ(instance_->wait(), 0);
+  const auto file = read(log_file());
+  EXPECT_EQ(file, read(stdout_file()));
+  EXPECT_NE(file.find(" I linux/app Vantorel.lifecycle shell.listening msg="), std::string::npos)
+      << file;
+  EXPECT_NE(file.find("Vantorel.lifecycle shell.exit_requested"), std::string::npos) << file;
+  EXPECT_NE(file.find("Vantorel.lifecycle shell.stopped"), std::string::npos) << file;
+}
+
+TEST_F(ShellIntegrationTest, LogLevelOffWritesNothing) {
+  env_.push_back("VANTOREL_LOG=off");
+  start();
+  ::kill(instance_->pid(), SIGTERM);
+  ASSERT_EQ(instance_->wait(), 0);
+  EXPECT_EQ(read(log_file()), "");
+  EXPECT_EQ(read(stdout_file()), "");
 }
 
 TEST_F(ShellIntegrationTest, RefusesARuntimeDirectoryOfAnotherUser) {
