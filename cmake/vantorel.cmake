@@ -24,6 +24,14 @@ function(vantorel_add_library name)
   _vantorel_common(${name})
 endfunction()
 
+# vantorel_add_executable(NAME SOURCES ... LIBS ...): a program of ours.
+function(vantorel_add_executable name)
+  cmake_parse_arguments(E "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${E_SOURCES})
+  _vantorel_common(${name})
+  target_link_libraries(${name} PRIVATE ${E_LIBS})
+endfunction()
+
 # vantorel_add_test(NAME SOURCES ... LIBS ...): a test binary registered with CTest.
 function(vantorel_add_test name)
   if(NOT VANTOREL_TESTS)

@@ -2,6 +2,10 @@
 
 #include <sodium.h>
 
+#include <fmt/format.h>
+
+#include "components/base/text/utf8.h"
+
 namespace vantorel::base {
 
 std::string to_hex(ByteView bytes) {
@@ -24,13 +28,24 @@ int hex_value(char c) {
 }  // namespace
 
 std::optional<Bytes> from_hex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
+  auto bytes = decode_hex(hex);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+std::expected<Bytes, std::string> decode_hex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::unexpected(std::string("Odd number of digits"));
   Bytes out(hex.size() / 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    int hi = hex_value(hex[2 * i]);
-    int lo = hex_value(hex[2 * i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  for (std::size_t i = 0; i < hex.size(); ++i) {
+    const int v = hex_value(hex[i]);
+    if (v < 0) {
+      secure_zero(out);
+      const std::string_view shown = hex.substr(i, text::decode_utf8(hex, i).length);
+      const bool needs_escape = shown == "'" || shown == "\\";
+      return std::unexpected(fmt::format("Invalid character '{}{}' at position {}",
+                                         needs_escape ? "\\" : "", shown, i));
+    }
+    out[i / 2] = static_cast<std::uint8_t>(i % 2 == 0 ? v << 4 : out[i / 2] | v);
   }
   return out;
 }

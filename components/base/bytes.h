@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,12 @@ std::string to_hex(ByteView bytes);
 
 // Bytes of a hex text (either case); nullopt when the length is odd or a digit is not hex.
 std::optional<Bytes> from_hex(std::string_view hex);
+
+// As from_hex, with the reason when the text is not hex: "Odd number of digits" (checked
+// first), or "Invalid character 'g' at position 4" (the first offending character, whole even
+// when it takes several bytes, and its byte index). Partly decoded bytes are wiped on failure, so
+// it suits key material.
+std::expected<Bytes, std::string> decode_hex(std::string_view hex);
 
 // Overwrites the bytes with zeros in a way the compiler may not elide; for key material.
 void secure_zero(std::span<std::uint8_t> bytes);

@@ -22,6 +22,23 @@ TEST(Hex, AcceptsUpperCaseAndRejectsMalformed) {
   }
 }
 
+TEST(Hex, DecodeHexSaysWhyTextIsNotHex) {
+  EXPECT_EQ(decode_hex("00fF").value(), (Bytes{0x00, 0xff}));
+  const std::pair<const char*, const char*> cases[] = {
+      {"abc", "Odd number of digits"},
+      {"zzz", "Odd number of digits"},
+      {"0g", "Invalid character 'g' at position 1"},
+      {" 00 ", "Invalid character ' ' at position 0"},
+      {"00\u00e9", "Invalid character '\u00e9' at position 2"},
+      {"'0", "Invalid character '\\'' at position 0"},
+  };
+  for (const auto& [text, reason] : cases) {
+    auto bytes = decode_hex(text);
+    ASSERT_FALSE(bytes) << text;
+    EXPECT_EQ(bytes.error(), reason);
+  }
+}
+
 TEST(SecureZero, ClearsEveryByte) {
   Bytes key(64, 0xaa);
   secure_zero(key);

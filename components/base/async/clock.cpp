@@ -55,31 +55,31 @@ std::chrono::steady_clock::time_point ManualClock::steady_now() const {
 }
 
 asio::awaitable<void> ManualClock::sleep_for(Duration d) {
-  co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
-      [this, d](auto handler) {
-        auto slot = asio::get_associated_cancellation_slot(handler);
+  auto park = [this, d](auto handler) {
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    std::unique_lock lock(mutex_);
+    if (d <= Duration::zero()) {
+      lock.unlock();
+      detail::make_resume(std::move(handler))({});
+      return;
+    }
+    auto sleeper = std::make_shared<Sleeper>();
+    sleeper->deadline = steady_ + d;
+    if (slot.is_connected()) {
+      slot.assign([this, weak = std::weak_ptr<Sleeper>(sleeper)](asio::cancellation_type) {
+        auto s = weak.lock();
+        if (!s) return;
         std::unique_lock lock(mutex_);
-        if (d <= Duration::zero()) {
-          lock.unlock();
-          detail::make_resume(std::move(handler))({});
-          return;
-        }
-        auto sleeper = std::make_shared<Sleeper>();
-        sleeper->deadline = steady_ + d;
-        if (slot.is_connected()) {
-          slot.assign([this, weak = std::weak_ptr<Sleeper>(sleeper)](asio::cancellation_type) {
-            auto s = weak.lock();
-            if (!s) return;
-            std::unique_lock lock(mutex_);
-            if (std::erase(sleepers_, s) == 0) return;  // already woken
-            lock.unlock();
-            s->resume(asio::error::operation_aborted);
-          });
-        }
-        sleeper->resume = detail::make_resume(std::move(handler));
-        sleepers_.push_back(std::move(sleeper));
-      },
-      asio::use_awaitable);
+        if (std::erase(sleepers_, s) == 0) return;  // already woken
+        lock.unlock();
+        s->resume(asio::error::operation_aborted);
+      });
+    }
+    sleeper->resume = detail::make_resume(std::move(handler));
+    sleepers_.push_back(std::move(sleeper));
+  };
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
+      std::move(park), asio::use_awaitable);
 }
 
 void ManualClock::advance(Duration d) {

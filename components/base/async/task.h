@@ -5,7 +5,6 @@
 // blocking pool from inside a coroutine.
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/dispatch.hpp>
@@ -17,8 +16,8 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +29,7 @@
 
 #include <fmt/format.h>
 
+#include "components/base/async/detail/resume.h"
 #include "components/base/async/runtime.h"
 
 namespace vantorel::base {
@@ -60,10 +60,12 @@ struct TaskState {
   std::optional<std::expected<TaskValue<T>, TaskError>> result;
   std::vector<std::function<void()>> on_done;  // async joiners waiting for the result
   asio::cancellation_signal cancel;
-  asio::strand<asio::any_io_executor> strand;
+  asio::strand<asio::io_context::executor_type> strand;
   bool abort_requested = false;
 
-  explicit TaskState(asio::any_io_executor ex) : strand(asio::make_strand(std::move(ex))) {}
+  // A strand over the concrete io_context executor: a strand over a type-erased executor nests
+  // one type-erased executor in another, which this Asio release mishandles.
+  explicit TaskState(asio::io_context& io) : strand(asio::make_strand(io)) {}
 
   void finish(std::expected<TaskValue<T>, TaskError> r) {
     std::vector<std::function<void()>> waiters;
@@ -116,52 +118,69 @@ class TaskHandle {
 
   // Waits for the task from inside another coroutine without blocking a thread.
   asio::awaitable<Result> wait() const {
-    auto ex = co_await asio::this_coro::executor;
     auto state = state_;
-    // Named, not a temporary of the co_await expression: see run_blocking.
-    auto initiate = [state, ex](auto handler) mutable {
-      auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-      auto deliver = [state, ex, shared] {
-        asio::post(ex, [state, shared]() mutable { std::move(*shared)(*state->result); });
-      };
+    // Named, not a temporary: g++ 12 destroys capturing temporaries of a co_await twice.
+    auto park = [state](auto handler) {
+      auto resume = detail::make_resume(std::move(handler));
       std::unique_lock lock(state->mutex);
       if (state->result) {
         lock.unlock();
-        deliver();
+        resume({});
       } else {
-        state->on_done.push_back(std::move(deliver));
+        state->on_done.push_back([resume] { resume({}); });
       }
     };
-    Result result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Result)>(
-        std::move(initiate), asio::use_awaitable);
-    co_return result;
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
+        std::move(park), asio::use_awaitable);
+    std::lock_guard lock(state->mutex);
+    co_return *state->result;
   }
 
  private:
   std::shared_ptr<detail::TaskState<T>> state_;
 };
 
-// Starts `task` on the runtime's workers and returns its handle. The task runs on a strand of
-// its own, so it never runs on two threads at once.
+namespace detail {
+
+// The completion handler of a spawned task. It exposes the task's cancellation slot itself rather
+// than through asio::bind_cancellation_slot: a handler without an associated executor makes
+// co_spawn emit cancellation directly instead of through a copy of the executor, which avoids a
+// lifetime fault in the executor-holding variant of this Asio release.
 template <class T>
-TaskHandle<T> spawn(Runtime& runtime, asio::awaitable<T> task) {
-  auto state = std::make_shared<detail::TaskState<T>>(runtime.executor());
-  auto on_complete = [state](std::exception_ptr e, auto... value) {
+struct TaskCompletion {
+  std::shared_ptr<TaskState<T>> state;
+
+  using cancellation_slot_type = asio::cancellation_slot;
+  cancellation_slot_type get_cancellation_slot() const noexcept { return state->cancel.slot(); }
+
+  template <class... Value>
+  void operator()(std::exception_ptr e, Value... value) {
+    // The coroutine machinery may still touch the slot after this returns, so the state (which
+    // owns the signal) must not die in here: release this reference in a later handler.
+    asio::post(state->strand, [keep = state] {});
     if (e) {
       bool aborted;
       {
         std::lock_guard lock(state->mutex);
         aborted = state->abort_requested;
       }
-      state->finish(std::unexpected(detail::error_from_exception(e, aborted)));
-    } else if constexpr (sizeof...(value) == 0) {
+      state->finish(std::unexpected(error_from_exception(e, aborted)));
+    } else if constexpr (sizeof...(Value) == 0) {
       state->finish(std::monostate{});
     } else {
       state->finish(std::move(value)...);
     }
-  };
-  asio::co_spawn(state->strand, std::move(task),
-                 asio::bind_cancellation_slot(state->cancel.slot(), std::move(on_complete)));
+  }
+};
+
+}  // namespace detail
+
+// Starts `task` on the runtime's workers and returns its handle. The task runs on a strand of
+// its own, so it never runs on two threads at once.
+template <class T>
+TaskHandle<T> spawn(Runtime& runtime, asio::awaitable<T> task) {
+  auto state = std::make_shared<detail::TaskState<T>>(runtime.io());
+  asio::co_spawn(state->strand, std::move(task), detail::TaskCompletion<T>{state});
   return TaskHandle<T>(std::move(state));
 }
 
@@ -187,29 +206,22 @@ T spawn_and_wait(Runtime& runtime, asio::awaitable<T> task) {
 template <class Fn>
 auto run_blocking(Runtime& runtime, Fn fn) -> asio::awaitable<std::invoke_result_t<Fn>> {
   using R = std::invoke_result_t<Fn>;
-  using Value = detail::TaskValue<R>;
-  auto ex = co_await asio::this_coro::executor;
-  // g++ 12 destroys the temporaries of a co_await expression twice (here: the closure's copy of
-  // the executor, which then frees the task's executor under it). The initiation therefore lives
-  // in a named variable, never in the co_await expression itself.
-  auto initiate = [&runtime, ex, fn = std::move(fn)](auto handler) mutable {
-    asio::post(runtime.blocking_pool(),
-               [ex, fn = std::move(fn), handler = std::move(handler)]() mutable {
-                 if constexpr (std::is_void_v<R>) {
-                   fn();
-                   asio::post(ex, [handler = std::move(handler)]() mutable {
-                     std::move(handler)(std::monostate{});
+  std::optional<detail::TaskValue<R>> result;
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
+      [&runtime, &result, &fn](auto handler) {
+        asio::post(runtime.blocking_pool(),
+                   [&result, &fn, resume = detail::make_resume(std::move(handler))] {
+                     if constexpr (std::is_void_v<R>) {
+                       fn();
+                       result.emplace();
+                     } else {
+                       result.emplace(fn());
+                     }
+                     resume({});
                    });
-                 } else {
-                   asio::post(ex, [handler = std::move(handler), v = fn()]() mutable {
-                     std::move(handler)(std::move(v));
-                   });
-                 }
-               });
-  };
-  [[maybe_unused]] Value v = co_await asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
-      std::move(initiate), asio::use_awaitable);
-  if constexpr (!std::is_void_v<R>) co_return v;
+      },
+      asio::use_awaitable);
+  if constexpr (!std::is_void_v<R>) co_return std::move(*result);
 }
 
 }  // namespace vantorel::base

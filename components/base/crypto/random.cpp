@@ -15,8 +15,7 @@ void ensure_sodium() {
 }  // namespace
 
 void random_fill(std::span<std::uint8_t> out) {
-  // An empty span may have a null data pointer, which libsodium must not be given.
-  if (out.empty()) return;
+  if (out.empty()) return;  // an empty span may have a null data pointer
   ensure_sodium();
   randombytes_buf(out.data(), out.size());
 }

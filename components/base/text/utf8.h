@@ -2,10 +2,15 @@
 
 // UTF-8 walking for code that must count or cut text by characters (Unicode scalar values)
 // rather than bytes. Text that is not valid UTF-8 is handled, not rejected: each byte that does
-// not start a well-formed sequence counts as one character of its own. Thread-safe (pure).
+// not start a well-formed sequence counts as one character of its own; validate_utf8 is the
+// strict check for text that must be valid. Thread-safe (pure).
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "components/base/bytes.h"
 
 namespace vantorel::base::text {
 
@@ -29,5 +34,28 @@ std::size_t byte_length_of_chars(std::string_view s, std::size_t n);
 // Whether `c` has the Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0,
 // U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
 bool is_white_space(char32_t c);
+
+// `text` without the white space (is_white_space) at either end. Ill-formed bytes are never white
+// space.
+std::string_view trim_white_space(std::string_view text);
+
+// Where strict validation found the first ill-formed sequence.
+struct Utf8Error {
+  // Bytes before the first ill-formed sequence; they are valid UTF-8.
+  std::size_t valid_up_to = 0;
+  // Length of the ill-formed sequence (1 to 3), or nullopt when the input ends inside a sequence
+  // that more bytes could have completed.
+  std::optional<std::size_t> error_len;
+
+  // "invalid utf-8 sequence of 1 bytes from index 5" or
+  // "incomplete utf-8 byte sequence from index 5".
+  std::string to_string() const;
+};
+
+// nullopt when `bytes` is valid UTF-8, else where and how it is not.
+std::optional<Utf8Error> validate_utf8(ByteView bytes);
+inline std::optional<Utf8Error> validate_utf8(std::string_view text) {
+  return validate_utf8(as_bytes(text));
+}
 
 }  // namespace vantorel::base::text

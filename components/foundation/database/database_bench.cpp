@@ -88,10 +88,11 @@ void BM_PooledReads(benchmark::State& state) {
             int found = 0;
             for (int i = 0; i < kReadsPerReader; ++i) {
               const int id = (seed * 7919 + i * 104729) % kRows;
-              auto name = co_await db.run([id](Connection& c) {
+              auto read = [id](Connection& c) {
                 return c.query_optional("SELECT name FROM items WHERE id = ?1", {id},
                                         [](const Row& row) { return row.get<std::string>(0); });
-              });
+              };
+              auto name = co_await db.run(std::move(read));
               if (name && *name) ++found;
             }
             co_return found;

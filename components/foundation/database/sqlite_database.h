@@ -16,7 +16,8 @@
 // Work on a connection is a callable `Result<T>(Connection&)`. It runs on the runtime's blocking
 // pool, never on a runtime worker, and has its connection to itself until it returns. An
 // exception escaping it is caught and reported as PoolInteract "Panic". The retrying forms run it
-// again from the start, so it must be repeatable.
+// again from the start, so it must be repeatable. A lambda that captures by value is named before
+// it is handed over inside a co_await (g++ 12 destroys closures of a co_await expression twice).
 //
 //   auto db = SqliteDatabase::open(runtime, path);
 //   db->with_migrations(kDeviceMigrations);

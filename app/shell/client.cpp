@@ -1,0 +1,117 @@
+#include "app/shell/client.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/shell/instance.h"
+
+namespace vantorel::app::shell {
+
+std::expected<Client, std::string> Client::connect(const std::filesystem::path& socket) {
+  if (auto checked = check_socket(socket); !checked)
+    return std::unexpected(checked.error().to_string());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const auto path = socket.string();
+  if (path.size() >= sizeof address.sun_path) return std::unexpected("the socket path is too long");
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected(fmt::format("cannot make a socket: {}", std::strerror(errno)));
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == ECONNREFUSED)
+      return std::unexpected(fmt::format("{}: no instance is running", path));
+    return std::unexpected(fmt::format("cannot connect to {}: {}", path, std::strerror(error)));
+  }
+  if (auto peer = check_peer(fd); !peer) {
+    ::close(fd);
+    return std::unexpected(peer.error().to_string());
+  }
+  return Client(fd);
+}
+
+Client::Client(Client&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      next_id_(other.next_id_) {}
+
+Client& Client::operator=(Client&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    buffer_ = std::move(other.buffer_);
+    next_id_ = other.next_id_;
+  }
+  return *this;
+}
+
+Client::~Client() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::expected<void, std::string> Client::send(const Json& request) {
+  return send_raw(to_line(request));
+}
+
+std::expected<void, std::string> Client::send_raw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(fmt::format("cannot send: {}", std::strerror(errno)));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::expected<void, std::string> Client::finish_sending() {
+  if (::shutdown(fd_, SHUT_WR) != 0) {
+    return std::unexpected(fmt::format("cannot finish sending: {}", std::strerror(errno)));
+  }
+  return {};
+}
+
+std::expected<Json, std::string> Client::receive() {
+  for (;;) {
+    const auto newline = buffer_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = buffer_.substr(0, newline);
+      buffer_.erase(0, newline + 1);
+      Json message = Json::parse(line, nullptr, false);
+      if (message.is_discarded()) return std::unexpected("the server sent a line that is not JSON");
+      return message;
+    }
+    char chunk[65536];
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    // A server that ends a connection while requests are still unread resets it; what it sent
+    // before has been read by then, so a reset is an end like any other.
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) return std::unexpected("connection closed");
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(fmt::format("cannot receive: {}", std::strerror(errno)));
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+std::expected<Json, std::string> Client::call(Json request) {
+  const std::int64_t id = next_id_++;
+  request["id"] = id;
+  if (auto sent = send(request); !sent) return std::unexpected(sent.error());
+  for (;;) {
+    auto message = receive();
+    if (!message) return message;
+    if (message->is_object() && message->contains("ok") && (*message)["id"] == id) return message;
+  }
+}
+
+}  // namespace vantorel::app::shell

@@ -1,0 +1,246 @@
+#include "components/base/json/error.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace vantorel::base::json {
+
+std::string_view error_code_text(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kMessage:
+      return "";
+    case ErrorCode::kEofWhileParsingList:
+      return "EOF while parsing a list";
+    case ErrorCode::kEofWhileParsingObject:
+      return "EOF while parsing an object";
+    case ErrorCode::kEofWhileParsingString:
+      return "EOF while parsing a string";
+    case ErrorCode::kEofWhileParsingValue:
+      return "EOF while parsing a value";
+    case ErrorCode::kExpectedColon:
+      return "expected `:`";
+    case ErrorCode::kExpectedListCommaOrEnd:
+      return "expected `,` or `]`";
+    case ErrorCode::kExpectedObjectCommaOrEnd:
+      return "expected `,` or `}`";
+    case ErrorCode::kExpectedSomeIdent:
+      return "expected ident";
+    case ErrorCode::kExpectedSomeValue:
+      return "expected value";
+    case ErrorCode::kInvalidEscape:
+      return "invalid escape";
+    case ErrorCode::kInvalidNumber:
+      return "invalid number";
+    case ErrorCode::kNumberOutOfRange:
+      return "number out of range";
+    case ErrorCode::kInvalidUnicodeCodePoint:
+      return "invalid unicode code point";
+    case ErrorCode::kControlCharacterWhileParsingString:
+      return "control character (\\u0000-\\u001F) found while parsing a string";
+    case ErrorCode::kKeyMustBeAString:
+      return "key must be a string";
+    case ErrorCode::kLoneLeadingSurrogateInHexEscape:
+      return "lone leading surrogate in hex escape";
+    case ErrorCode::kTrailingComma:
+      return "trailing comma";
+    case ErrorCode::kTrailingCharacters:
+      return "trailing characters";
+    case ErrorCode::kUnexpectedEndOfHexEscape:
+      return "unexpected end of hex escape";
+    case ErrorCode::kRecursionLimitExceeded:
+      return "recursion limit exceeded";
+  }
+  return "";
+}
+
+Error Error::custom(std::string message) {
+  Error e;
+  e.message_ = std::move(message);
+  return e;
+}
+
+Error Error::syntax(ErrorCode code, Position position) {
+  Error e;
+  e.code_ = code;
+  e.position_ = position;
+  return e;
+}
+
+std::string_view Error::message() const {
+  return code_ == ErrorCode::kMessage ? std::string_view(message_) : error_code_text(code_);
+}
+
+std::string Error::to_string() const {
+  if (!has_position()) return std::string(message());
+  return fmt::format("{} at line {} column {}", message(), position_.line, position_.column);
+}
+
+namespace {
+
+// Debug text of a string as the reader quotes it: in double quotes, with the quote, the reverse
+// solidus and control characters escaped.
+std::string quote_debug(std::string_view s) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+      case '\0':
+        out += "\\0";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '"':
+        out += "\\\"";
+        continue;
+      default:
+        break;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      out += fmt::format("\\u{{{:x}}}", c);
+    } else if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) < 0xa0) {
+      // C1 control characters (U+0080 to U+009F) are not printable either.
+      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(s[i + 1]));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string format_float(double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  if (ec != std::errc()) return "NaN";
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  if (sci == "inf" || sci == "-inf" || sci == "nan" || sci == "-nan") {
+    return sci == "inf" ? "inf" : sci == "-inf" ? "-inf" : "NaN";
+  }
+  std::string out;
+  if (!sci.empty() && sci[0] == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const auto e_pos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_pos)) {
+    if (c != '.') digits += c;
+  }
+  const int sci_exp = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+  if (digits == "0") return out + "0.0";
+  const int length = static_cast<int>(digits.size());
+  const int k = sci_exp - (length - 1);
+  const int kk = length + k;
+  if (0 <= k && kk <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(kk - length), '0');
+    out += ".0";
+  } else if (0 < kk && kk <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(kk));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(kk));
+  } else if (-5 < kk && kk <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-kk), '0');
+    out += digits;
+  } else if (length == 1) {
+    out += digits;
+    out += 'e';
+    out += std::to_string(kk - 1);
+  } else {
+    out += digits[0];
+    out += '.';
+    out += digits.substr(1);
+    out += 'e';
+    out += std::to_string(kk - 1);
+  }
+  return out;
+}
+
+std::string Unexpected::describe() const {
+  switch (kind) {
+    case Kind::kBool:
+      return boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::kUnsigned:
+      return fmt::format("integer `{}`", unsigned_value);
+    case Kind::kSigned:
+      return fmt::format("integer `{}`", signed_value);
+    case Kind::kFloat:
+      return fmt::format("floating point `{}`", format_float(float_value));
+    case Kind::kString:
+      return "string " + quote_debug(text);
+    case Kind::kNull:
+      return "null";
+    case Kind::kSequence:
+      return "sequence";
+    case Kind::kMap:
+      return "map";
+    case Kind::kUnitVariant:
+      return "unit variant";
+    case Kind::kBytes:
+      return "byte array";
+  }
+  return "null";
+}
+
+Error invalid_type(const Unexpected& found, std::string_view expected) {
+  return Error::custom(fmt::format("invalid type: {}, expected {}", found.describe(), expected));
+}
+
+Error invalid_value(const Unexpected& found, std::string_view expected) {
+  return Error::custom(fmt::format("invalid value: {}, expected {}", found.describe(), expected));
+}
+
+Error invalid_length(std::size_t length, std::string_view expected) {
+  return Error::custom(fmt::format("invalid length {}, expected {}", length, expected));
+}
+
+Error missing_field(std::string_view field) {
+  return Error::custom(fmt::format("missing field `{}`", field));
+}
+
+Error duplicate_field(std::string_view field) {
+  return Error::custom(fmt::format("duplicate field `{}`", field));
+}
+
+Error unknown_variant(std::string_view variant, std::span<const std::string_view> expected) {
+  if (expected.empty()) {
+    return Error::custom(fmt::format("unknown variant `{}`, there are no variants", variant));
+  }
+  std::string list;
+  if (expected.size() == 1) {
+    list = fmt::format("`{}`", expected[0]);
+  } else if (expected.size() == 2) {
+    list = fmt::format("`{}` or `{}`", expected[0], expected[1]);
+  } else {
+    list = "one of ";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      if (i > 0) list += ", ";
+      list += fmt::format("`{}`", expected[i]);
+    }
+  }
+  return Error::custom(fmt::format("unknown variant `{}`, expected {}", variant, list));
+}
+
+Error untagged_mismatch(std::string_view union_name) {
+  return Error::custom(
+      fmt::format("data did not match any variant of untagged enum {}", union_name));
+}
+
+}  // namespace vantorel::base::json

@@ -1,0 +1,154 @@
+#include "components/base/url/percent_encoding.h"
+
+#include <array>
+
+namespace vantorel::base {
+
+namespace {
+
+constexpr int kSetCount = 8;
+
+// One 256-entry table per set, built at compile time so encoding is a single lookup per byte.
+constexpr std::array<std::array<bool, 256>, kSetCount> make_tables() {
+  std::array<std::array<bool, 256>, kSetCount> tables{};
+  // Each set is its predecessor plus the printable characters listed here, in enum order.
+  constexpr std::string_view kAdded[kSetCount] = {
+      "",             // C0Control
+      " \"<>`",       // Fragment (adds to C0Control)
+      " \"#<>",       // Query (adds to C0Control)
+      "'",            // SpecialQuery (adds to Query)
+      "?`{}",         // Path (adds to Query)
+      "/:;=@[\\]^|",  // Userinfo (adds to Path)
+      "$%&+,",        // Component (adds to Userinfo)
+      "!'()~",        // FormUrlencoded (adds to Component)
+  };
+  constexpr int kParent[kSetCount] = {-1, 0, 0, 2, 2, 4, 5, 6};
+  for (int set = 0; set < kSetCount; ++set) {
+    auto& table = tables[static_cast<std::size_t>(set)];
+    if (kParent[set] >= 0) {
+      table = tables[static_cast<std::size_t>(kParent[set])];
+    } else {
+      for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = b < 0x20 || b > 0x7E;
+    }
+    for (char c : kAdded[set]) table[static_cast<unsigned char>(c)] = true;
+  }
+  return tables;
+}
+
+constexpr auto kTables = make_tables();
+
+constexpr char kHexUpper[] = "0123456789ABCDEF";
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Length of the well-formed UTF-8 sequence starting at `i`, or 0 when the bytes there are not one.
+// `maximal_subpart` receives how many bytes an ill-formed sequence spans before the byte that
+// breaks it (at least 1), which is what a single U+FFFD replaces.
+std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& maximal_subpart) {
+  auto b0 = static_cast<unsigned char>(s[i]);
+  maximal_subpart = 1;
+  if (b0 < 0x80) return 1;
+  std::size_t need;
+  unsigned char lower = 0x80, upper = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lower = 0xA0;
+    if (b0 == 0xED) upper = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lower = 0x90;
+    if (b0 == 0xF4) upper = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= s.size()) return 0;
+    auto b = static_cast<unsigned char>(s[i + k]);
+    if (b < lower || b > upper) return 0;
+    lower = 0x80;
+    upper = 0xBF;
+    maximal_subpart = k + 1;
+  }
+  return need + 1;
+}
+
+}  // namespace
+
+bool in_encode_set(unsigned char byte, EncodeSet set) {
+  return kTables[static_cast<std::size_t>(set)][byte];
+}
+
+void percent_encode_append(std::string& out, std::string_view bytes, EncodeSet set,
+                           bool space_as_plus) {
+  const auto& table = kTables[static_cast<std::size_t>(set)];
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (space_as_plus && b == ' ') {
+      out.push_back('+');
+    } else if (table[b]) {
+      out.push_back('%');
+      out.push_back(kHexUpper[b >> 4]);
+      out.push_back(kHexUpper[b & 0xF]);
+    } else {
+      out.push_back(c);
+    }
+  }
+}
+
+std::string percent_encode(std::string_view bytes, EncodeSet set, bool space_as_plus) {
+  std::string out;
+  out.reserve(bytes.size());
+  percent_encode_append(out, bytes, set, space_as_plus);
+  return out;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+        hex_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t subpart;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t n = sequence_length(bytes, i, subpart);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string replace_invalid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t subpart;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t n = sequence_length(bytes, i, subpart);
+    if (n == 0) {
+      out.append("\xEF\xBF\xBD");  // U+FFFD
+      i += subpart;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+}  // namespace vantorel::base

@@ -1,0 +1,26 @@
+#pragma once
+
+// Starting the application when the user logs in.
+
+#include <expected>
+#include <string>
+
+namespace vantorel::platform {
+
+struct AutostartError {
+  std::string detail;  // what the system said
+
+  std::string to_string() const { return detail; }
+};
+
+// Thread-safe.
+class Autostart {
+ public:
+  virtual ~Autostart() = default;
+
+  [[nodiscard]] virtual std::expected<bool, AutostartError> is_enabled() = 0;
+  [[nodiscard]] virtual std::expected<void, AutostartError> enable() = 0;
+  [[nodiscard]] virtual std::expected<void, AutostartError> disable() = 0;
+};
+
+}  // namespace vantorel::platform

@@ -1,0 +1,249 @@
+// The behaviour every keychain backend shares, run against each of them.
+
+#include "components/platform/keychain.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "components/base/crypto/random.h"
+#include "components/base/log/capture_sink.h"
+#include "components/platform/keychain_file.h"
+#include "components/platform/keychain_memory.h"
+#include "components/platform/keychain_secret_service.h"
+#include "tests/support/subprocess.h"
+
+namespace vantorel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private session bus with a Secret Service on it, for as long as the object lives. Starts
+// nothing when dbus-daemon or gnome-keyring-daemon is missing.
+class PrivateSecretService {
+ public:
+  PrivateSecretService() {
+    if (!testing::have_program("dbus-daemon") || !testing::have_program("gnome-keyring-daemon")) {
+      why_not_ = "dbus-daemon or gnome-keyring-daemon not installed";
+      return;
+    }
+    home_ = fs::temp_directory_path() / ("vantorel-keyring-" + base::to_hex(base::random_bytes(6)));
+    fs::create_directories(home_ / "run");
+    fs::permissions(home_ / "run", fs::perms::owner_all);
+    auto bus = testing::run_process(
+        {"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"});
+    if (!bus || bus->exit_code != 0) {
+      why_not_ = "dbus-daemon did not start";
+      return;
+    }
+    // Output: the address line, then the pid line.
+    auto newline = bus->out.find('\n');
+    address_ = bus->out.substr(0, newline);
+    bus_pid_ = std::stoi(bus->out.substr(newline + 1));
+    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + address_,
+                                          "HOME=" + home_.string(),
+                                          "XDG_DATA_HOME=" + (home_ / "data").string(),
+                                          "XDG_RUNTIME_DIR=" + (home_ / "run").string()};
+    // An empty password on standard input creates and unlocks the login collection.
+    auto keyring = testing::run_process(
+        {"gnome-keyring-daemon", "--daemonize", "--unlock", "--components=secrets"}, "\n", env);
+    if (!keyring || keyring->exit_code != 0) {
+      why_not_ = "gnome-keyring-daemon did not start";
+      return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    ready_ = true;
+  }
+  ~PrivateSecretService() {
+    // The keyring daemon exits with its bus.
+    if (bus_pid_ > 0) ::kill(bus_pid_, SIGTERM);
+    std::error_code ec;
+    if (!home_.empty()) fs::remove_all(home_, ec);
+  }
+  bool ready() const { return ready_; }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  fs::path home_;
+  std::string address_;
+  pid_t bus_pid_ = -1;
+  bool ready_ = false;
+  std::string why_not_;
+};
+
+struct Backend {
+  std::string name;
+  std::function<std::shared_ptr<Keychain>(const fs::path& temp)> make;
+};
+
+void PrintTo(const Backend& backend, std::ostream* os) { *os << backend.name; }
+
+// One private Secret Service per test process, started on first use and stopped at exit.
+PrivateSecretService& shared_secret_service() {
+  static PrivateSecretService service;
+  return service;
+}
+
+class KeychainContract : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    temp_ = fs::temp_directory_path() / ("vantorel-kc-" + base::to_hex(base::random_bytes(6)));
+    fs::create_directories(temp_);
+    if (GetParam().name == "secret_service" && !shared_secret_service().ready()) {
+      GTEST_SKIP() << shared_secret_service().why_not();
+    }
+    keychain_ = GetParam().make(temp_);
+    ASSERT_NE(keychain_, nullptr);
+  }
+  void TearDown() override {
+    keychain_.reset();
+    std::error_code ec;
+    fs::remove_all(temp_, ec);
+  }
+
+  KeychainItemId item(std::string account, std::string service = "test.service") {
+    return {std::nullopt, std::move(service), std::move(account)};
+  }
+
+  fs::path temp_;
+  std::shared_ptr<Keychain> keychain_;
+};
+
+TEST_P(KeychainContract, MissingItemIsAbsentNotAnError) {
+  auto found = keychain_->find_generic_password(item("never_set"));
+  ASSERT_TRUE(found) << found.error().to_string();
+  EXPECT_FALSE(found->has_value());
+}
+
+TEST_P(KeychainContract, SetTwiceKeepsOneItemWithTheSecondValue) {
+  ASSERT_TRUE(keychain_->set_generic_password(item("device_id"), "first"));
+  ASSERT_TRUE(keychain_->set_generic_password(item("device_id"), "second ✓"));
+  auto found = keychain_->find_generic_password(item("device_id"));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->value(), "second ✓");
+  auto removed = keychain_->delete_generic_password(item("device_id"));
+  ASSERT_TRUE(removed);
+  EXPECT_TRUE(*removed);
+  // One item only: after one delete nothing is left.
+  EXPECT_FALSE(keychain_->find_generic_password(item("device_id"))->has_value());
+  EXPECT_FALSE(*keychain_->delete_generic_password(item("device_id")));
+}
+
+TEST_P(KeychainContract, EmptySecretIsStoredAsEmpty) {
+  ASSERT_TRUE(keychain_->set_generic_password(item("empty"), ""));
+  auto found = keychain_->find_generic_password(item("empty"));
+  ASSERT_TRUE(found);
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ(found->value(), "");
+}
+
+TEST_P(KeychainContract, ServicesDoNotSeeEachOthersItems) {
+  ASSERT_TRUE(keychain_->set_generic_password(item("device_id", "service.a"), "a"));
+  ASSERT_TRUE(keychain_->set_generic_password(item("device_id", "service.b"), "b"));
+  EXPECT_EQ(keychain_->find_generic_password(item("device_id", "service.a"))->value(), "a");
+  EXPECT_EQ(keychain_->find_generic_password(item("device_id", "service.b"))->value(), "b");
+  EXPECT_FALSE(keychain_->find_generic_password(item("device_id", "service.c"))->has_value());
+}
+
+TEST_P(KeychainContract, AbsentDomainIsTheUserDomain) {
+  ASSERT_TRUE(keychain_->set_generic_password(item("k"), "v"));
+  KeychainItemId user{"User", "test.service", "k"};
+  EXPECT_EQ(keychain_->find_generic_password(user)->value(), "v");
+  KeychainItemId system{"System", "test.service", "k"};
+  EXPECT_FALSE(keychain_->find_generic_password(system)->has_value());
+}
+
+TEST_P(KeychainContract, InvalidAttributesAreRefused) {
+  for (const KeychainItemId& bad :
+       {KeychainItemId{std::nullopt, "test.service", ""}, KeychainItemId{std::nullopt, "", "k"},
+        KeychainItemId{"Nowhere", "test.service", "k"},
+        KeychainItemId{std::nullopt, "test.service", std::string("a\0b", 3)}}) {
+    auto set = keychain_->set_generic_password(bad, "v");
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error().kind, KeychainError::Kind::InvalidAttribute);
+    auto found = keychain_->find_generic_password(bad);
+    ASSERT_FALSE(found);
+    EXPECT_EQ(found.error().kind, KeychainError::Kind::InvalidAttribute);
+    EXPECT_FALSE(keychain_->delete_generic_password(bad));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, KeychainContract,
+    ::testing::Values(Backend{"memory",
+                              [](const fs::path&) { return std::make_shared<InMemoryKeychain>(); }},
+                      Backend{"file",
+                              [](const fs::path& temp) -> std::shared_ptr<Keychain> {
+                                auto kc = FileKeychain::open(temp / "keychain");
+                                return kc ? *kc : nullptr;
+                              }},
+                      Backend{"secret_service",
+                              [](const fs::path&) -> std::shared_ptr<Keychain> {
+                                auto kc = SecretServiceKeychain::connect();
+                                if (!kc) ADD_FAILURE() << kc.error().to_string();
+                                return kc ? *kc : nullptr;
+                              }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KeychainError, TextIsKeyringAndTheBackendsDescription) {
+  EXPECT_EQ(
+      (KeychainError{KeychainError::Kind::NoStorageAccess, "collection is locked"}).to_string(),
+      "Keyring: no access to the keychain: collection is locked");
+  EXPECT_EQ((KeychainError{KeychainError::Kind::Other, "odd"}).to_string(), "Keyring: odd");
+}
+
+// Sets an environment variable for the life of the object and puts the old value back after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SecretServiceKeychain, WithoutASessionBusItIsUnreachable) {
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent-vantorel-runtime");
+  auto kc = SecretServiceKeychain::connect();
+  ASSERT_FALSE(kc);
+  EXPECT_EQ(kc.error().kind, KeychainError::Kind::NoStorageAccess);
+}
+
+TEST(SystemKeychain, FallsBackToTheFileStoreWithAWarning) {
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent-vantorel-runtime");
+  const fs::path data =
+      fs::temp_directory_path() / ("vantorel-sys-" + base::to_hex(base::random_bytes(6)));
+  base::log::ScopedLogCapture capture;
+  auto system = open_system_keychain(data);
+  ASSERT_TRUE(system) << system.error().to_string();
+  EXPECT_TRUE(system->file_fallback);
+  ASSERT_TRUE(system->keychain->set_generic_password({std::nullopt, "svc", "k"}, "v"));
+  EXPECT_TRUE(fs::exists(data / "keychain" / "items.json"));
+  auto warning = capture.sink().find_event("keychain.file_fallback");
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->level, base::log::Level::Warn);
+  EXPECT_EQ(*warning->field("path"), (data / "keychain" / "items.json").string());
+  std::error_code ec;
+  fs::remove_all(data, ec);
+}
+
+}  // namespace
+}  // namespace vantorel::platform
