@@ -213,6 +213,11 @@ ClipboardWatcher::Poll ClipboardWatcher::poll_next(std::function<void()> waker) 
   return state_->poll(std::move(waker));
 }
 
+bool ClipboardWatcher::has_waiting_consumer() const {
+  std::lock_guard lock(state_->mutex);
+  return static_cast<bool>(state_->waker);
+}
+
 asio::awaitable<std::optional<ClipboardEvent>> ClipboardWatcher::next() {
   struct Parked {
     std::mutex mutex;

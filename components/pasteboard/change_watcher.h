@@ -135,6 +135,8 @@ class ClipboardWatcher {
   // Ended once stopped; ready with the newest unreported change (taking it); otherwise pending,
   // after storing `waker`, which the thread calls once when it reports the next change.
   Poll poll_next(std::function<void()> waker);
+  // True while a consumer waits for the next report (a waker is registered).
+  bool has_waiting_consumer() const;
   // The next event, waiting for it without blocking a thread; nullopt when the stream has ended.
   // Cancelling the awaiting coroutine ends the wait with operation_aborted.
   boost::asio::awaitable<std::optional<ClipboardEvent>> next();

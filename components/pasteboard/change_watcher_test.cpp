@@ -185,6 +185,8 @@ TEST_F(ChangeWatcherStreamTest, NextWaitsForTheNextChange) {
 TEST_F(ChangeWatcherStreamTest, ParkedConsumerSeesTheEndWhenTheWatcherIsReleased) {
   auto watcher = std::make_unique<ClipboardWatcher>(start());
   auto task = base::spawn(runtime_, next_event(watcher.get()));
+  // The handle may only go once the consumer has parked (next() reads the handle on entry).
+  while (!watcher->has_waiting_consumer()) std::this_thread::yield();
   watcher.reset();
   auto result = task.join();
   ASSERT_TRUE(result.has_value());
@@ -194,6 +196,7 @@ TEST_F(ChangeWatcherStreamTest, ParkedConsumerSeesTheEndWhenTheWatcherIsReleased
 TEST_F(ChangeWatcherStreamTest, AbortingTheConsumerEndsItsWait) {
   auto watcher = start();
   auto task = base::spawn(runtime_, next_event(&watcher));
+  while (!watcher.has_waiting_consumer()) std::this_thread::yield();
   task.abort();
   auto result = task.join();
   ASSERT_FALSE(result.has_value());
