@@ -18,7 +18,7 @@ std::vector<std::string> PasteboardItem::types() const {
 
 std::optional<base::Bytes> PasteboardItem::data_for_type(std::string_view type) const {
   for (const auto& r : representations_) {
-    if (r.type == type) return r.data;
+    if (r.type == type) return r.unavailable ? std::nullopt : std::optional<base::Bytes>(r.data);
   }
   return std::nullopt;
 }
@@ -29,8 +29,19 @@ bool PasteboardItem::set_data(std::string type, base::Bytes data) {
                          [&](const Representation& r) { return r.type == type; });
   if (it != representations_.end()) {
     it->data = std::move(data);
+    it->unavailable = false;
   } else {
     representations_.push_back({std::move(type), std::move(data)});
+  }
+  return true;
+}
+
+bool PasteboardItem::declare_without_data(std::string type) {
+  if (type.empty()) return false;
+  const std::string declared = type;
+  set_data(std::move(type), {});
+  for (auto& r : representations_) {
+    if (r.type == declared) r.unavailable = true;
   }
   return true;
 }

@@ -18,6 +18,9 @@ namespace vantorel::platform {
 struct Representation {
   std::string type;
   base::Bytes data;
+  // The type is declared but the pasteboard delivers no data for it (its owner promised the
+  // data through a provider that does not deliver).
+  bool unavailable = false;
   friend bool operator==(const Representation&, const Representation&) = default;
 };
 
@@ -38,6 +41,9 @@ class PasteboardItem {
   bool set_data(std::string type, base::Bytes data);
   // Offers a text for a type; the pasteboard keeps it as its UTF-8 bytes.
   bool set_string(std::string type, std::string_view text);
+  // Declares a type whose data will not be delivered: it is listed by types(), and
+  // data_for_type() answers nullopt for it. Returns false for an empty type identifier.
+  bool declare_without_data(std::string type);
 
   const std::vector<Representation>& representations() const { return representations_; }
   bool empty() const { return representations_.empty(); }

@@ -39,6 +39,19 @@ TEST(PasteboardItem, KeepsEmptyDataAsARepresentation) {
   EXPECT_EQ(item.data_for_type("public.data"), base::Bytes{});
 }
 
+TEST(PasteboardItem, DeclaresTypesWhoseDataIsNeverDelivered) {
+  PasteboardItem item;
+  ASSERT_TRUE(item.set_data("public.html", bytes("<b>")));
+  EXPECT_TRUE(item.declare_without_data("public.tiff"));
+  EXPECT_TRUE(item.declare_without_data("public.html"));
+  EXPECT_FALSE(item.declare_without_data(""));
+  EXPECT_EQ(item.types(), (std::vector<std::string>{"public.html", "public.tiff"}));
+  EXPECT_EQ(item.data_for_type("public.tiff"), std::nullopt);
+  EXPECT_EQ(item.data_for_type("public.html"), std::nullopt);
+  ASSERT_TRUE(item.set_data("public.tiff", bytes("II*")));
+  EXPECT_EQ(item.data_for_type("public.tiff"), bytes("II*"));
+}
+
 TEST(HeadlessPasteboard, ClearMovesTheChangeCountAndWriteDoesNot) {
   headless::Pasteboard board;
   EXPECT_EQ(board.change_count(), 0);

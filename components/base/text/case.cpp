@@ -1,0 +1,17 @@
+#include "components/base/text/case.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace vantorel::base::text {
+
+std::string to_lower_full(std::string_view text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  unicode.toLower(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+}  // namespace vantorel::base::text
