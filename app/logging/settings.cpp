@@ -27,20 +27,8 @@ constexpr std::array<std::string_view, 12> kAdmittedPrefixes = {
 
 // `s` without leading and trailing Unicode white space; nullopt when `s` is not UTF-8.
 std::optional<std::string_view> trimmed_utf8(std::string_view s) {
-  std::size_t begin = 0, end = 0;
-  bool seen_text = false;
-  for (std::size_t pos = 0; pos < s.size();) {
-    const auto step = base::text::decode_utf8(s, pos);
-    if (!step.valid) return std::nullopt;
-    if (!base::text::is_white_space(step.scalar)) {
-      if (!seen_text) begin = pos;
-      seen_text = true;
-      end = pos + step.length;
-    }
-    pos += step.length;
-  }
-  if (!seen_text) return std::string_view();
-  return s.substr(begin, end - begin);
+  if (!base::text::is_valid_utf8(s)) return std::nullopt;
+  return base::text::trim_white_space(s);
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {

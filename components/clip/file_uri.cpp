@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "components/base/text/utf8.h"
 #include "components/clip/local_file_path.h"
 
 namespace vantorel::clip::detail {
@@ -181,7 +182,7 @@ Result<std::string> parse_host(std::string_view input) {
   if (ascii) {
     ascii_domain = lower_ascii(domain);
   } else {
-    if (!is_valid_utf8(domain)) {
+    if (!base::text::is_valid_utf8(domain)) {
       return std::unexpected(Error::url_parse("invalid international domain name"));
     }
     UErrorCode status = U_ZERO_ERROR;

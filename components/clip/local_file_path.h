@@ -51,14 +51,6 @@ bool looks_like_other_url(std::string_view text);
 // trailing "/" or "/." is ignored).
 std::optional<std::string_view> last_path_component(std::string_view path);
 
-bool is_valid_utf8(std::string_view bytes);
-// The bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-// Unicode White_Space.
-bool is_unicode_white_space(char32_t c);
-// The text without leading and trailing Unicode white space.
-std::string_view trim_unicode_white_space(std::string_view text);
-
 namespace detail {
 // Parses a "file:" URI into its local path bytes (see LocalFilePath::from_file_uri).
 Result<std::string> file_uri_to_path(std::string_view text);

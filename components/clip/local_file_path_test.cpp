@@ -92,18 +92,13 @@ TEST(LocalFilePath, LooksLikeOtherUrl) {
   EXPECT_FALSE(looks_like_other_url("1a://x"));
 }
 
-TEST(PathText, LastComponentAndWhiteSpace) {
+TEST(PathText, LastComponent) {
   EXPECT_EQ(last_path_component("/a/b.txt"), "b.txt");
   EXPECT_EQ(last_path_component("/a/dir/"), "dir");
   EXPECT_EQ(last_path_component("/a/dir/."), "dir");
   EXPECT_FALSE(last_path_component("/"));
   EXPECT_FALSE(last_path_component("/a/.."));
   EXPECT_FALSE(last_path_component("."));
-  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x83 x y\t\n"), "x y");
-  EXPECT_EQ(lossy_utf8("a\xFF"
-                       "b"),
-            "a\xEF\xBF\xBD"
-            "b");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "components/base/text/utf8.h"
 #include "components/base/url/percent_encoding.h"
 #include "components/base/url/url_record.h"
 
@@ -107,8 +108,8 @@ class UrlParser {
       non_ascii = non_ascii || static_cast<unsigned char>(ch) >= 0x80;
       tab_or_newline = tab_or_newline || ch == '\t' || ch == '\n' || ch == '\r';
     }
-    if (non_ascii && !is_valid_utf8(input)) {
-      decoded_ = replace_invalid_utf8(input);
+    if (non_ascii && !text::is_valid_utf8(input)) {
+      decoded_ = text::lossy_utf8(input);
       input = decoded_;
     }
     std::size_t b = 0, e = input.size();

@@ -33,21 +33,6 @@ Error io_error(std::string text) { return Error::wrap<ErrorKind::Io>(text); }
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-// The file name as text; bytes that are not UTF-8 become U+FFFD.
-std::string lossy(std::string_view bytes) {
-  std::string out;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const auto step = base::text::decode_utf8(bytes, pos);
-    if (step.valid) {
-      out.append(bytes.substr(pos, step.length));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-    pos += step.length;
-  }
-  return out;
-}
-
 SysTime to_time(const struct timespec& ts) {
   return SysTime(std::chrono::duration_cast<SysTime::duration>(
       std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
@@ -241,7 +226,7 @@ std::expected<void, Error> LogManager::clean_up_log_files() const {
     const fs::path path = it->path();
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
-    if (may_be_open(lossy(path.filename().native()))) continue;
+    if (may_be_open(base::text::lossy_utf8(path.filename().native()))) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       return std::unexpected(
@@ -287,7 +272,7 @@ std::expected<std::string, Error> LogManager::export_logs(const LogExportInfo& i
     if (relative.empty() || *relative.begin() == "..") {
       return std::unexpected(Error::wrap<ErrorKind::StripPrefix>(std::string("prefix not found")));
     }
-    ArchivedFile file{lossy(relative.native()), 0, std::nullopt};
+    ArchivedFile file{base::text::lossy_utf8(relative.native()), 0, std::nullopt};
     if (auto r = writer.add_file(path, relative.native()); !r) return std::unexpected(r.error());
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
@@ -333,7 +318,7 @@ std::expected<std::string, Error> LogManager::export_logs(const LogExportInfo& i
   }
   if (auto r = writer.add_bytes("manifest.json", text, now); !r) return std::unexpected(r.error());
   if (auto r = writer.finish(); !r) return std::unexpected(r.error());
-  return lossy(archive_path.native());
+  return base::text::lossy_utf8(archive_path.native());
 }
 
 }  // namespace vantorel::foundation::logging
