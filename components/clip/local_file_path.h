@@ -21,7 +21,8 @@ class LocalFilePath {
   // contains a NUL byte".
   static Result<LocalFilePath> from_path(std::string bytes);
   // An absolute "file:" URI without query or fragment whose host is empty or "localhost",
-  // percent escapes decoded to bytes. Fails with UrlParse (the URI does not parse) or InvalidUri
+  // percent escapes decoded to bytes (a raw byte that is not UTF-8 is kept as it is). Fails with
+  // UrlParse (the URI does not parse) or InvalidUri
   // ("Expected a file URI without query or fragment", "File URI does not represent a supported
   // local path", and the two failures of from_path).
   static Result<LocalFilePath> from_file_uri(std::string_view text);
