@@ -2,6 +2,7 @@
 // POSIX calls so that the error numbers, and with them the permission rules, are exact.
 
 #include "components/clip/clip_file.h"
+#include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
 
 #include <dirent.h>
@@ -24,13 +25,6 @@ namespace {
 
 constexpr std::string_view kPathIdentityContext = "app.vantorel.clipboard.local-file-reference.v1";
 constexpr std::string_view kPathIdentityPrefix = "local-ref:v1:";
-
-struct FdCloser {
-  void operator()(const int* fd) const {
-    ::close(*fd);
-    delete fd;
-  }
-};
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -133,13 +127,12 @@ std::expected<ClipFileId, IoError> ClipFileId::from_local_path(const std::filesy
   hasher.update(std::string_view("file"));
   // Pipes, sockets and devices are identified by name and size only: reading them could block.
   if (!S_ISREG(st.st_mode)) return ClipFileId{hasher.finalize_hex()};
-  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (raw < 0) return std::unexpected(IoError::from_errno(errno));
-  std::unique_ptr<const int, FdCloser> fd(new int(raw));
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));
   const std::uint64_t n = size <= 256 ? size : std::min<std::uint64_t>(size / 10, 1024);
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
   auto run = [&](std::uint64_t offset) -> std::expected<void, IoError> {
-    if (auto r = pread_exact(*fd, buf.data(), buf.size(), offset); !r) return r;
+    if (auto r = pread_exact(fd.get(), buf.data(), buf.size(), offset); !r) return r;
     hasher.update(base::ByteView(buf));
     return {};
   };

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
 #include "components/clip/clip_data.h"
 #include "components/clip/local_file_path.h"
@@ -24,8 +25,8 @@ bool exists(const OsPath& path) {
 std::optional<ReadData> read_asset(const ClipFileAsset& asset, std::size_t limit) {
   const ClipFileRef* chosen = asset.actual_file();
   if (chosen == nullptr) return std::nullopt;
-  const int fd = ::open(chosen->path.text.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const base::UniqueFd fd(::open(chosen->path.text.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
   ReadData out;
   out.total_len = asset.reference.size;
   if (limit != 0) out.data.reserve(limit);
@@ -34,7 +35,7 @@ std::optional<ReadData> read_asset(const ClipFileAsset& asset, std::size_t limit
   while (limit == 0 || out.data.size() < limit) {
     std::size_t want = sizeof buf;
     if (limit != 0) want = std::min(want, limit - out.data.size());
-    const ssize_t n = ::read(fd, buf, want);
+    const ssize_t n = ::read(fd.get(), buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed = true;
@@ -43,7 +44,6 @@ std::optional<ReadData> read_asset(const ClipFileAsset& asset, std::size_t limit
     if (n == 0) break;
     out.data.insert(out.data.end(), buf, buf + n);
   }
-  ::close(fd);
   if (failed) return std::nullopt;
   out.read_len = out.data.size();
   return out;

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
 #include "components/foundation/logging/log_line.h"
 
@@ -76,13 +77,10 @@ class ArchiveWriter {
 
   // Adds the file at `path` under `name`, with its own size, times and mode.
   std::expected<void, Error> add_file(const fs::path& path, const std::string& name) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid())
       return std::unexpected(io_error(fmt::format("cannot read {}: {}", name, errno_text(errno))));
-    struct FdCloser {
-      int fd;
-      ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const int fd = file.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       return std::unexpected(io_error(fmt::format("cannot read {}: {}", name, errno_text(errno))));
