@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "components/base/text/ascii.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::app::logging {
@@ -31,15 +32,6 @@ std::optional<std::string_view> trimmed_utf8(std::string_view s) {
   return base::text::trim_white_space(s);
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::optional<std::string_view> environment(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
@@ -55,7 +47,7 @@ base::log::Level parse_log_level(std::optional<std::string_view> value) {
   if (!text) return Level::Info;
   for (Level level :
        {Level::Off, Level::Error, Level::Warn, Level::Info, Level::Debug, Level::Trace}) {
-    if (equals_ignoring_ascii_case(*text, base::log::level_name(level))) return level;
+    if (base::text::equals_ignoring_ascii_case(*text, base::log::level_name(level))) return level;
   }
   return Level::Info;
 }

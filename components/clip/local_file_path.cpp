@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/base/text/ascii.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::clip {
@@ -9,14 +10,7 @@ namespace vantorel::clip {
 namespace {
 
 bool starts_with_file_scheme(std::string_view text) {
-  if (text.size() < 5) return false;
-  constexpr std::string_view kFile = "file:";
-  for (std::size_t i = 0; i < 5; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kFile[i]) return false;
-  }
-  return true;
+  return base::text::starts_with_ignoring_ascii_case(text, "file:");
 }
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -58,7 +52,7 @@ bool looks_like_other_url(std::string_view text) {
   const auto sep = text.find("://");
   if (sep == std::string_view::npos) return false;
   const std::string_view scheme = text.substr(0, sep);
-  if (scheme.size() == 4 && starts_with_file_scheme(std::string(scheme) + ":")) return false;
+  if (base::text::equals_ignoring_ascii_case(scheme, "file")) return false;
   if (scheme.size() < 2) return false;
   if (!is_alpha(scheme[0])) return false;
   return std::all_of(scheme.begin() + 1, scheme.end(), [](char c) {

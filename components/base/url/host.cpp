@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/base/text/ascii.h"
 #include "components/base/url/percent_encoding.h"
 
 namespace vantorel::base {
@@ -28,8 +29,6 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
@@ -192,8 +191,7 @@ bool needs_idna(std::string_view domain) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   for (std::string_view label : split_on_dots(domain)) {
-    if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-        label[2] == '-' && label[3] == '-') {
+    if (text::starts_with_ignoring_ascii_case(label, "xn--")) {
       return true;
     }
   }
@@ -222,7 +220,7 @@ std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     result = std::move(*mapped);
   } else {
     result.resize(domain.size());
-    for (std::size_t i = 0; i < domain.size(); ++i) result[i] = ascii_lower(domain[i]);
+    for (std::size_t i = 0; i < domain.size(); ++i) result[i] = text::ascii_lower(domain[i]);
   }
   if (result.empty()) return std::unexpected(error(Kind::DomainToAscii, domain));
   for (char c : result) {
