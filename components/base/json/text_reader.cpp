@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "components/base/bytes.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::base::json {
@@ -23,13 +24,6 @@ const std::array<double, 309>& pow10_table() {
     return t;
   }();
   return table;
-}
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Overflow test of `a * 10 + b` against `max`.
@@ -78,7 +72,7 @@ Result<std::uint16_t> TextReader::decode_hex_escape() {
   std::uint16_t v = 0;
   bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    const int h = hex_value(static_cast<unsigned char>(in_[index_ + static_cast<std::size_t>(k)]));
+    const int h = hex_digit_value(in_[index_ + static_cast<std::size_t>(k)]);
     if (h < 0) ok = false;
     v = static_cast<std::uint16_t>((v << 4) | (h < 0 ? 0 : h));
   }

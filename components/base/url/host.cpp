@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/base/bytes.h"
 #include "components/base/text/ascii.h"
 #include "components/base/url/percent_encoding.h"
 
@@ -20,15 +21,7 @@ UrlError error(Kind kind, std::string_view detail) { return UrlError{kind, std::
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_ascii_hex(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hex_digit(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
+bool is_ascii_hex(char c) { return hex_digit_value(c) >= 0; }
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
@@ -90,7 +83,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   for (char c : input) {
     int digit;
     if (radix == 16 && is_ascii_hex(c)) {
-      digit = hex_digit(c);
+      digit = hex_digit_value(c);
     } else if (is_ascii_digit(c) && c - '0' < radix) {
       digit = c - '0';
     } else {
@@ -282,7 +275,7 @@ std::expected<Ipv6Address, UrlError> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && at(pointer) != -1 && is_ascii_hex(static_cast<char>(at(pointer)))) {
-      value = value * 0x10 + static_cast<unsigned>(hex_digit(static_cast<char>(at(pointer))));
+      value = value * 0x10 + static_cast<unsigned>(hex_digit_value(static_cast<char>(at(pointer))));
       ++pointer;
       ++length;
     }
