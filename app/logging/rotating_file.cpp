@@ -33,48 +33,38 @@ RotatingLogFile::RotatingLogFile(fs::path directory, std::string stem, RotationS
   open();
 }
 
-RotatingLogFile::~RotatingLogFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 void RotatingLogFile::write(std::string_view line) {
-  if (fd_ < 0 && !open()) return;
+  if (!fd_.valid() && !open()) return;
   if (size_ > 0 && size_ + line.size() > settings_.max_bytes) {
     rotate();
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
   }
-  while (!line.empty()) {
-    const ssize_t n = ::write(fd_, line.data(), line.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A file that cannot be written (disk full, removed directory) is given up; the next line
-      // opens it again.
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-    size_ += static_cast<std::uint64_t>(n);
-    line.remove_prefix(static_cast<std::size_t>(n));
+  if (!base::write_all(fd_.get(), base::as_bytes(line))) {
+    // A file that cannot be written (disk full, removed directory) is given up; the next line
+    // opens it again (and counts its size afresh).
+    fd_.close();
+    return;
   }
+  size_ += line.size();
 }
 
 void RotatingLogFile::flush() {
-  if (fd_ >= 0) ::fsync(fd_);
+  if (fd_.valid()) ::fsync(fd_.get());
 }
 
 bool RotatingLogFile::open() {
   std::error_code ec;
   fs::create_directories(directory_, ec);
-  fd_ = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) return false;
+  fd_ = base::UniqueFd(
+      ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd_.valid()) return false;
   struct stat st {};
-  size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  size_ = ::fstat(fd_.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   return true;
 }
 
 void RotatingLogFile::rotate() {
-  ::close(fd_);
-  fd_ = -1;
+  fd_.close();
   const std::string stamp = rotation_stamp(now_());
   fs::path target = directory_ / fmt::format("{}_{}.log", stem_, stamp);
   std::error_code ec;

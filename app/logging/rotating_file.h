@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "components/base/fs/fd.h"
+
 namespace vantorel::app::logging {
 
 struct RotationSettings {
@@ -27,9 +29,6 @@ class RotatingLogFile {
   RotatingLogFile(
       std::filesystem::path directory, std::string stem, RotationSettings settings = {},
       Now now = [] { return std::chrono::system_clock::now(); });
-  ~RotatingLogFile();
-  RotatingLogFile(const RotatingLogFile&) = delete;
-  RotatingLogFile& operator=(const RotatingLogFile&) = delete;
 
   // Appends `line` (with its line end), rotating first when it would pass the limit.
   void write(std::string_view line);
@@ -46,7 +45,7 @@ class RotatingLogFile {
   std::string stem_;
   RotationSettings settings_;
   Now now_;
-  int fd_ = -1;
+  base::UniqueFd fd_;
   std::uint64_t size_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "components/base/text/ascii.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::app::logging {
@@ -27,29 +28,8 @@ constexpr std::array<std::string_view, 12> kAdmittedPrefixes = {
 
 // `s` without leading and trailing Unicode white space; nullopt when `s` is not UTF-8.
 std::optional<std::string_view> trimmed_utf8(std::string_view s) {
-  std::size_t begin = 0, end = 0;
-  bool seen_text = false;
-  for (std::size_t pos = 0; pos < s.size();) {
-    const auto step = base::text::decode_utf8(s, pos);
-    if (!step.valid) return std::nullopt;
-    if (!base::text::is_white_space(step.scalar)) {
-      if (!seen_text) begin = pos;
-      seen_text = true;
-      end = pos + step.length;
-    }
-    pos += step.length;
-  }
-  if (!seen_text) return std::string_view();
-  return s.substr(begin, end - begin);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  if (!base::text::is_valid_utf8(s)) return std::nullopt;
+  return base::text::trim_white_space(s);
 }
 
 std::optional<std::string_view> environment(const char* name) {
@@ -67,7 +47,7 @@ base::log::Level parse_log_level(std::optional<std::string_view> value) {
   if (!text) return Level::Info;
   for (Level level :
        {Level::Off, Level::Error, Level::Warn, Level::Info, Level::Debug, Level::Trace}) {
-    if (equals_ignoring_ascii_case(*text, base::log::level_name(level))) return level;
+    if (base::text::equals_ignoring_ascii_case(*text, base::log::level_name(level))) return level;
   }
   return Level::Info;
 }

@@ -22,39 +22,17 @@ std::expected<Client, std::string> Client::connect(const std::filesystem::path& 
   const auto path = socket.string();
   if (path.size() >= sizeof address.sun_path) return std::unexpected("the socket path is too long");
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(fmt::format("cannot make a socket: {}", std::strerror(errno)));
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    ::close(fd);
-    if (error == ECONNREFUSED)
+  base::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) {
+    return std::unexpected(fmt::format("cannot make a socket: {}", std::strerror(errno)));
+  }
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == ECONNREFUSED)
       return std::unexpected(fmt::format("{}: no instance is running", path));
-    return std::unexpected(fmt::format("cannot connect to {}: {}", path, std::strerror(error)));
+    return std::unexpected(fmt::format("cannot connect to {}: {}", path, std::strerror(errno)));
   }
-  if (auto peer = check_peer(fd); !peer) {
-    ::close(fd);
-    return std::unexpected(peer.error().to_string());
-  }
-  return Client(fd);
-}
-
-Client::Client(Client&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      buffer_(std::move(other.buffer_)),
-      next_id_(other.next_id_) {}
-
-Client& Client::operator=(Client&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    buffer_ = std::move(other.buffer_);
-    next_id_ = other.next_id_;
-  }
-  return *this;
-}
-
-Client::~Client() {
-  if (fd_ >= 0) ::close(fd_);
+  if (auto peer = check_peer(fd.get()); !peer) return std::unexpected(peer.error().to_string());
+  return Client(std::move(fd));
 }
 
 std::expected<void, std::string> Client::send(const Json& request) {
@@ -63,7 +41,7 @@ std::expected<void, std::string> Client::send(const Json& request) {
 
 std::expected<void, std::string> Client::send_raw(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(fmt::format("cannot send: {}", std::strerror(errno)));
@@ -74,7 +52,7 @@ std::expected<void, std::string> Client::send_raw(std::string_view bytes) {
 }
 
 std::expected<void, std::string> Client::finish_sending() {
-  if (::shutdown(fd_, SHUT_WR) != 0) {
+  if (::shutdown(fd_.get(), SHUT_WR) != 0) {
     return std::unexpected(fmt::format("cannot finish sending: {}", std::strerror(errno)));
   }
   return {};
@@ -91,7 +69,7 @@ std::expected<Json, std::string> Client::receive() {
       return message;
     }
     char chunk[65536];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    const ssize_t n = ::recv(fd_.get(), chunk, sizeof chunk, 0);
     // A server that ends a connection while requests are still unread resets it; what it sent
     // before has been read by then, so a reset is an end like any other.
     if (n == 0 || (n < 0 && errno == ECONNRESET)) return std::unexpected("connection closed");

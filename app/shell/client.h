@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/shell/protocol.h"
+#include "components/base/fs/fd.h"
 
 namespace vantorel::app::shell {
 
@@ -21,11 +23,8 @@ class Client {
   [[nodiscard]] static std::expected<Client, std::string> connect(
       const std::filesystem::path& socket);
 
-  Client(Client&& other) noexcept;
-  Client& operator=(Client&& other) noexcept;
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-  ~Client();
+  Client(Client&&) noexcept = default;
+  Client& operator=(Client&&) noexcept = default;
 
   // Sends one request line.
   [[nodiscard]] std::expected<void, std::string> send(const Json& request);
@@ -41,8 +40,8 @@ class Client {
   [[nodiscard]] std::expected<Json, std::string> call(Json request);
 
  private:
-  explicit Client(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit Client(base::UniqueFd fd) : fd_(std::move(fd)) {}
+  base::UniqueFd fd_;
   std::string buffer_;
   std::int64_t next_id_ = 1;
 };

@@ -50,56 +50,38 @@ std::expected<void, InstanceError> prepare_directory(const InstancePaths& paths)
     return std::unexpected(refuse(dir, "cannot create the directory: " + os_error(errno)));
   }
   // Opened without following links, so the checks and the chmod apply to what is really there.
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  const base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
     return std::unexpected(refuse(dir, errno == ELOOP || errno == ENOTDIR
                                            ? "not a directory (or a symbolic link)"
                                            : "cannot open the directory: " + os_error(errno)));
   }
   struct stat st {};
   std::expected<void, InstanceError> result;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     result = std::unexpected(refuse(dir, "cannot inspect the directory: " + os_error(errno)));
   } else if (st.st_uid != ::geteuid()) {
     result = std::unexpected(refuse(
         dir, fmt::format("owned by user {}, not by this user ({})", st.st_uid, ::geteuid())));
-  } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+  } else if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0) {
     result = std::unexpected(refuse(dir, "cannot make the directory private: " + os_error(errno)));
   }
-  ::close(fd);
   return result;
 }
 
 std::expected<std::optional<InstanceLock>, InstanceError> InstanceLock::try_acquire(
     const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(refuse(path, "cannot open the lock: " + os_error(errno)));
+  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return std::unexpected(refuse(path, "cannot open the lock: " + os_error(errno)));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     return std::unexpected(refuse(path, "the lock is not this user's regular file"));
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK) return std::optional<InstanceLock>();
-    return std::unexpected(refuse(path, "cannot take the lock: " + os_error(error)));
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return std::optional<InstanceLock>();
+    return std::unexpected(refuse(path, "cannot take the lock: " + os_error(errno)));
   }
-  return std::optional<InstanceLock>(InstanceLock(fd));
-}
-
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-InstanceLock::~InstanceLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+  return std::optional<InstanceLock>(InstanceLock(std::move(fd)));
 }
 
 std::expected<void, InstanceError> remove_stale_socket(const std::filesystem::path& socket) {

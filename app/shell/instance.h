@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "components/base/fs/fd.h"
 #include "components/platform/app_paths.h"
 
 namespace vantorel::app::shell {
@@ -44,15 +46,12 @@ class InstanceLock {
   [[nodiscard]] static std::expected<std::optional<InstanceLock>, InstanceError> try_acquire(
       const std::filesystem::path& path);
 
-  InstanceLock(InstanceLock&& other) noexcept;
-  InstanceLock& operator=(InstanceLock&& other) noexcept;
-  InstanceLock(const InstanceLock&) = delete;
-  InstanceLock& operator=(const InstanceLock&) = delete;
-  ~InstanceLock();
+  InstanceLock(InstanceLock&&) noexcept = default;
+  InstanceLock& operator=(InstanceLock&&) noexcept = default;
 
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(base::UniqueFd fd) : fd_(std::move(fd)) {}
+  base::UniqueFd fd_;  // closing the descriptor releases the lock
 };
 
 // Removes a socket left behind by an instance that ended without cleaning up. Only a socket

@@ -16,16 +16,6 @@ constexpr std::string_view kAlphabet =
 
 RequestError fail(const Json& id, std::string message) { return {id, std::move(message)}; }
 
-bool valid_utf8(base::ByteView bytes) {
-  const auto text = base::as_chars(bytes);
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto step = base::text::decode_utf8(text, pos);
-    if (!step.valid) return false;
-    pos += step.length;
-  }
-  return true;
-}
-
 std::expected<std::string, std::string> string_field(const Json& object, const char* key,
                                                      bool required) {
   auto it = object.find(key);
@@ -240,7 +230,8 @@ Json pasteboard_json(std::int64_t change_count,
       Json r = Json::object();
       r["type"] = rep.type;
       r["base64"] = base64_encode(rep.data);
-      if (valid_utf8(rep.data)) r["text"] = std::string(base::as_chars(rep.data));
+      if (base::text::is_valid_utf8(base::as_chars(rep.data)))
+        r["text"] = std::string(base::as_chars(rep.data));
       reps.push_back(std::move(r));
     }
     list.push_back(std::move(reps));

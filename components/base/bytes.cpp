@@ -18,15 +18,6 @@ std::string to_hex(ByteView bytes) {
   return out;
 }
 
-namespace {
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
-
 std::optional<Bytes> from_hex(std::string_view hex) {
   auto bytes = decode_hex(hex);
   if (!bytes) return std::nullopt;
@@ -37,7 +28,7 @@ std::expected<Bytes, std::string> decode_hex(std::string_view hex) {
   if (hex.size() % 2 != 0) return std::unexpected(std::string("Odd number of digits"));
   Bytes out(hex.size() / 2);
   for (std::size_t i = 0; i < hex.size(); ++i) {
-    const int v = hex_value(hex[i]);
+    const int v = hex_digit_value(hex[i]);
     if (v < 0) {
       secure_zero(out);
       const std::string_view shown = hex.substr(i, text::decode_utf8(hex, i).length);

@@ -28,6 +28,14 @@ inline std::string_view as_chars(ByteView b) {
 // Lower-case hex of the bytes.
 std::string to_hex(ByteView bytes);
 
+// The value of one hex digit (0-9, a-f, A-F), or -1 for any other character.
+constexpr int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Bytes of a hex text (either case); nullopt when the length is odd or a digit is not hex.
 std::optional<Bytes> from_hex(std::string_view hex);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace vantorel::base {
 namespace {
 
@@ -12,6 +14,17 @@ TEST(Hex, RoundTripsEveryByteValue) {
   EXPECT_EQ(hex.substr(0, 8), "00010203");
   EXPECT_EQ(hex.substr(hex.size() - 4), "feff");
   EXPECT_EQ(from_hex(hex), all);
+}
+
+TEST(Hex, DigitValuesOfEitherCase) {
+  const std::string_view digits = "0123456789abcdef";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    EXPECT_EQ(hex_digit_value(digits[i]), static_cast<int>(i));
+    EXPECT_EQ(hex_digit_value(static_cast<char>(std::toupper(digits[i]))), static_cast<int>(i));
+  }
+  for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\0', '\xC3'}) {
+    EXPECT_EQ(hex_digit_value(c), -1) << +c;
+  }
 }
 
 TEST(Hex, AcceptsUpperCaseAndRejectsMalformed) {

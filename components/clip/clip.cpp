@@ -1,7 +1,6 @@
 #include "components/clip/clip.h"
 
-#include <algorithm>
-
+#include "components/base/text/ascii.h"
 #include "components/clip/similarity.h"
 
 namespace vantorel::clip {
@@ -22,13 +21,8 @@ bool conforms_to(const UtTypeTable& table, const UtType& type, std::string_view 
 
 const UtType* ClipDescriptor::as_ut_type(const UtTypeTable& table) const {
   if (const UtType* t = find_type(table, type)) return t;
-  if (std::none_of(type.begin(), type.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
-    return nullptr;
-  }
-  std::string lower = type;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = base::text::ascii_lowercase(type);
+  if (lower == type) return nullptr;
   return find_type(table, lower);
 }
 

@@ -2,6 +2,8 @@
 // POSIX calls so that the error numbers, and with them the permission rules, are exact.
 
 #include "components/clip/clip_file.h"
+#include "components/base/fs/fd.h"
+#include "components/base/text/utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,13 +25,6 @@ namespace {
 
 constexpr std::string_view kPathIdentityContext = "app.vantorel.clipboard.local-file-reference.v1";
 constexpr std::string_view kPathIdentityPrefix = "local-ref:v1:";
-
-struct FdCloser {
-  void operator()(const int* fd) const {
-    ::close(*fd);
-    delete fd;
-  }
-};
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -84,7 +79,8 @@ std::expected<std::uint64_t, IoError> tree_size(const std::string& root) {
       const int code = errno;
       const IoError os = IoError::from_errno(code);
       return std::unexpected(IoError::custom(
-          os.kind(), "IO error for operation on " + lossy_utf8(dir) + ": " + os.to_string()));
+          os.kind(),
+          "IO error for operation on " + base::text::lossy_utf8(dir) + ": " + os.to_string()));
     }
     std::vector<std::string> children;
     while (dirent* e = ::readdir(d.get())) {
@@ -108,7 +104,7 @@ std::expected<ClipFileId, IoError> ClipFileId::from_local_path(const std::filesy
     return std::unexpected(
         IoError::custom(IoErrorKind::kInvalidInput, "Invalid file path, missing file name"));
   }
-  if (!is_valid_utf8(*name)) {
+  if (!base::text::is_valid_utf8(*name)) {
     return std::unexpected(IoError::custom(
         IoErrorKind::kInvalidInput, "Invalid file path, file name is not valid utf-8 string"));
   }
@@ -131,13 +127,12 @@ std::expected<ClipFileId, IoError> ClipFileId::from_local_path(const std::filesy
   hasher.update(std::string_view("file"));
   // Pipes, sockets and devices are identified by name and size only: reading them could block.
   if (!S_ISREG(st.st_mode)) return ClipFileId{hasher.finalize_hex()};
-  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (raw < 0) return std::unexpected(IoError::from_errno(errno));
-  std::unique_ptr<const int, FdCloser> fd(new int(raw));
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));
   const std::uint64_t n = size <= 256 ? size : std::min<std::uint64_t>(size / 10, 1024);
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(n));
   auto run = [&](std::uint64_t offset) -> std::expected<void, IoError> {
-    if (auto r = pread_exact(*fd, buf.data(), buf.size(), offset); !r) return r;
+    if (auto r = pread_exact(fd.get(), buf.data(), buf.size(), offset); !r) return r;
     hasher.update(base::ByteView(buf));
     return {};
   };
@@ -194,7 +189,7 @@ Result<ClipFileRef> ClipFileRef::from_local_path(const std::filesystem::path& pa
       }
     }
   }
-  if (!is_valid_utf8(path.native())) {
+  if (!base::text::is_valid_utf8(path.native())) {
     return std::unexpected(Error::invalid_filename("File path is not valid UTF-8 for OsPath"));
   }
   ref.path = OsPath::unix_path(path.native());
@@ -206,14 +201,14 @@ OsPath OsPath::canonicalize() const {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(text.c_str(), nullptr),
                                                          &std::free);
     // A resolved path that is not UTF-8 cannot be held as text; the given text is kept then.
-    if (resolved && is_valid_utf8(resolved.get())) return unix_path(resolved.get());
+    if (resolved && base::text::is_valid_utf8(resolved.get())) return unix_path(resolved.get());
   }
   return unix_path(text);
 }
 
 std::optional<std::string_view> OsPath::file_name() const {
   const std::string_view s = text;
-  if (trim_unicode_white_space(s).empty()) return std::nullopt;
+  if (base::text::trim_white_space(s).empty()) return std::nullopt;
   const char sep = kind == Kind::kUnix ? '/' : '\\';
   if (s.size() == 1 && s[0] == sep) return std::nullopt;
   std::optional<std::string_view> last;
@@ -238,7 +233,7 @@ Result<ClipFile> ClipFile::from_local_path(const std::filesystem::path& path,
   } else if (ref->type == ClipFileType::kDirectory) {
     type = "public.folder";
   } else {
-    return std::unexpected(Error::invalid_ut_type(lossy_utf8(path.native())));
+    return std::unexpected(Error::invalid_ut_type(base::text::lossy_utf8(path.native())));
   }
   return ClipFile{ClipDescriptor(std::move(type)), ClipFileAsset{std::move(*ref), std::nullopt}};
 }

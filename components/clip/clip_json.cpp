@@ -1,5 +1,7 @@
 #include "components/clip/clip_json.h"
 
+#include <type_traits>
+
 #include "components/base/json/writer.h"
 
 namespace vantorel::clip {
@@ -14,11 +16,15 @@ void key(std::string& out, std::string_view name) {
   out += ':';
 }
 
-void optional_string(std::string& out, const std::optional<std::string>& s) {
-  if (s) {
-    write_string(out, *s);
-  } else {
+// `value` as a JSON string or by its serialize overload; null when it is absent.
+template <class T>
+void write_optional(std::string& out, const std::optional<T>& value) {
+  if (!value) {
     out += "null";
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    write_string(out, *value);
+  } else {
+    serialize(out, *value);
   }
 }
 
@@ -58,7 +64,7 @@ void write_app_info(std::string& out, const ClipWindowsApp& a) {
   write_string(out, a.company_name);
   out += ',';
   key(out, "file_description");
-  optional_string(out, a.file_description);
+  write_optional(out, a.file_description);
   out += ',';
   key(out, "identifier");
   write_string(out, a.identifier);
@@ -217,11 +223,7 @@ void serialize(std::string& out, const ClipDataStorage& storage) {
 }
 
 void serialize(std::string& out, const std::optional<ClipDataStorage>& storage) {
-  if (storage) {
-    serialize(out, *storage);
-  } else {
-    out += "null";
-  }
+  write_optional(out, storage);
 }
 
 void serialize(std::string& out, const ClipFile& file) {
@@ -240,11 +242,7 @@ void serialize(std::string& out, const ClipFileAsset& asset) {
   serialize(out, asset.reference);
   out += ',';
   key(out, "file");
-  if (asset.file) {
-    serialize(out, *asset.file);
-  } else {
-    out += "null";
-  }
+  write_optional(out, asset.file);
   out += '}';
 }
 
@@ -271,32 +269,16 @@ void serialize(std::string& out, const ClipFileRef& reference) {
 void serialize(std::string& out, const ClipSource& source) {
   out += '{';
   key(out, "app");
-  if (source.app) {
-    serialize(out, *source.app);
-  } else {
-    out += "null";
-  }
+  write_optional(out, source.app);
   out += ',';
   key(out, "site");
-  if (source.site) {
-    serialize(out, *source.site);
-  } else {
-    out += "null";
-  }
+  write_optional(out, source.site);
   out += ',';
   key(out, "device");
-  if (source.device) {
-    serialize(out, *source.device);
-  } else {
-    out += "null";
-  }
+  write_optional(out, source.device);
   out += ',';
   key(out, "sender");
-  if (source.sender) {
-    serialize(out, *source.sender);
-  } else {
-    out += "null";
-  }
+  write_optional(out, source.sender);
   out += '}';
 }
 

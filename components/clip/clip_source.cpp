@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "components/base/crypto/hash_blake3.h"
-#include "components/clip/local_file_path.h"
+#include "components/base/text/utf8.h"
 
 namespace vantorel::clip {
 
@@ -23,7 +23,7 @@ std::string unicode_lower(std::string_view text) {
 }
 
 std::string sender_identifier(std::string_view prefix, std::string_view text) {
-  return blake3_identifier(std::string(prefix) + unicode_lower(trim_unicode_white_space(text)));
+  return blake3_identifier(std::string(prefix) + unicode_lower(base::text::trim_white_space(text)));
 }
 
 std::string debug_string(std::string_view s) {
@@ -79,7 +79,7 @@ const std::string& ClipApp::identifier() const {
 }
 
 std::string ClipDevice::display_name() const {
-  std::string out(trim_unicode_white_space(name));
+  std::string out(base::text::trim_white_space(name));
   for (char& c : out) {
     if (c == ' ') c = '-';
   }

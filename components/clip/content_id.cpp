@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "components/base/crypto/hash_blake3.h"
+#include "components/base/fs/fd.h"
 #include "components/clip/clip.h"
 
 namespace vantorel::clip {
@@ -23,13 +24,13 @@ bool path_exists(const std::string& path) {
 // BLAKE3 of the whole file, or nullopt when it cannot be opened or read.
 std::optional<std::string> hash_file(const std::string& path) {
   if (path.find('\0') != std::string::npos) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
   base::Blake3Hasher hasher;
   std::uint8_t buf[8192];
   std::optional<std::string> result;
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) break;  // any failed read gives up, without retrying
     if (n == 0) {
       result = hasher.finalize_hex();
@@ -37,7 +38,6 @@ std::optional<std::string> hash_file(const std::string& path) {
     }
     hasher.update(base::ByteView(buf, static_cast<std::size_t>(n)));
   }
-  ::close(fd);
   return result;
 }
 

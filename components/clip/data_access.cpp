@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "components/base/fs/fd.h"
+#include "components/base/text/utf8.h"
 #include "components/clip/clip_data.h"
 #include "components/clip/local_file_path.h"
 
@@ -23,8 +25,8 @@ bool exists(const OsPath& path) {
 std::optional<ReadData> read_asset(const ClipFileAsset& asset, std::size_t limit) {
   const ClipFileRef* chosen = asset.actual_file();
   if (chosen == nullptr) return std::nullopt;
-  const int fd = ::open(chosen->path.text.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const base::UniqueFd fd(::open(chosen->path.text.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
   ReadData out;
   out.total_len = asset.reference.size;
   if (limit != 0) out.data.reserve(limit);
@@ -33,7 +35,7 @@ std::optional<ReadData> read_asset(const ClipFileAsset& asset, std::size_t limit
   while (limit == 0 || out.data.size() < limit) {
     std::size_t want = sizeof buf;
     if (limit != 0) want = std::min(want, limit - out.data.size());
-    const ssize_t n = ::read(fd, buf, want);
+    const ssize_t n = ::read(fd.get(), buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed = true;
@@ -42,22 +44,9 @@ std::optional<ReadData> read_asset(const ClipFileAsset& asset, std::size_t limit
     if (n == 0) break;
     out.data.insert(out.data.end(), buf, buf + n);
   }
-  ::close(fd);
   if (failed) return std::nullopt;
   out.read_len = out.data.size();
   return out;
-}
-
-// The length of the longest prefix of `bytes` that is valid UTF-8.
-std::size_t valid_utf8_prefix(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t len = 1;
-    while (len <= 4 && i + len <= bytes.size() && !is_valid_utf8(bytes.substr(i, len))) ++len;
-    if (len > 4 || i + len > bytes.size()) break;
-    i += len;
-  }
-  return i;
 }
 
 }  // namespace
@@ -101,8 +90,9 @@ std::optional<ReadText> ClipData::read_as_string(std::size_t limit) const {
   if (!data) return std::nullopt;
   const std::string_view bytes = base::as_chars(data->data);
   ReadText out;
-  out.text =
-      std::string(bytes.substr(0, is_valid_utf8(bytes) ? bytes.size() : valid_utf8_prefix(bytes)));
+  // The longest valid start: a character the limit cut in two is dropped, not replaced.
+  const auto invalid = base::text::validate_utf8(bytes);
+  out.text = std::string(bytes.substr(0, invalid ? invalid->valid_up_to : bytes.size()));
   out.read_len = data->read_len;
   out.total_len = data->total_len;
   return out;

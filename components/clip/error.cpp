@@ -7,45 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "components/base/text/display.h"
+
 namespace vantorel::clip {
 
 namespace {
-
-// Debug text of a string: quoted, with quotes, reverse solidi and control characters escaped.
-std::string debug_quote(std::string_view s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 IoErrorKind kind_of_errno(int code) {
   switch (code) {
@@ -160,16 +126,17 @@ std::string IoError::debug(bool alternate, int indent) const {
       head = "Os";
       fields = {{"code", std::to_string(*os_code_)},
                 {"kind", std::string(io_error_kind_name(kind_))},
-                {"message", debug_quote(message_)}};
+                {"message", base::text::debug_quote(message_)}};
       break;
     case Form::kCustom:
       head = "Custom";
-      fields = {{"kind", std::string(io_error_kind_name(kind_))}, {"error", debug_quote(message_)}};
+      fields = {{"kind", std::string(io_error_kind_name(kind_))},
+                {"error", base::text::debug_quote(message_)}};
       break;
     case Form::kSimple:
       head = "Error";
       fields = {{"kind", std::string(io_error_kind_name(kind_))},
-                {"message", debug_quote(message_)}};
+                {"message", base::text::debug_quote(message_)}};
       break;
   }
   std::string out = head;
@@ -277,7 +244,7 @@ std::string Error::debug(bool alternate) const {
   if (kind_ == Kind::kFileNotFound || kind_ == Kind::kDataInMemory) {
     return std::string(error_kind_name(kind_));
   }
-  const std::string inner = io_ ? io_->debug(alternate, 4) : debug_quote(detail_);
+  const std::string inner = io_ ? io_->debug(alternate, 4) : base::text::debug_quote(detail_);
   return wrap(error_kind_name(kind_), inner, alternate);
 }
 
@@ -301,7 +268,7 @@ std::string PathError::to_string() const {
 }
 
 std::string PathError::debug(bool alternate) const {
-  const std::string inner = io_ ? io_->debug(alternate, 4) : debug_quote(detail_);
+  const std::string inner = io_ ? io_->debug(alternate, 4) : base::text::debug_quote(detail_);
   return wrap(kind_ == Kind::kIo ? "Io" : "StripPrefix", inner, alternate);
 }
 

@@ -21,7 +21,8 @@ class LocalFilePath {
   // contains a NUL byte".
   static Result<LocalFilePath> from_path(std::string bytes);
   // An absolute "file:" URI without query or fragment whose host is empty or "localhost",
-  // percent escapes decoded to bytes. Fails with UrlParse (the URI does not parse) or InvalidUri
+  // percent escapes decoded to bytes (a raw byte that is not UTF-8 is kept as it is). Fails with
+  // UrlParse (the URI does not parse) or InvalidUri
   // ("Expected a file URI without query or fragment", "File URI does not represent a supported
   // local path", and the two failures of from_path).
   static Result<LocalFilePath> from_file_uri(std::string_view text);
@@ -50,14 +51,6 @@ bool looks_like_other_url(std::string_view text);
 // The last component of a Unix path when it is an ordinary name (not the root, "." or ".."; a
 // trailing "/" or "/." is ignored).
 std::optional<std::string_view> last_path_component(std::string_view path);
-
-bool is_valid_utf8(std::string_view bytes);
-// The bytes as UTF-8 text, every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-// Unicode White_Space.
-bool is_unicode_white_space(char32_t c);
-// The text without leading and trailing Unicode white space.
-std::string_view trim_unicode_white_space(std::string_view text);
 
 namespace detail {
 // Parses a "file:" URI into its local path bytes (see LocalFilePath::from_file_uri).

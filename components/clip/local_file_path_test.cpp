@@ -43,6 +43,8 @@ TEST(LocalFilePath, FromClipboardValue) {
       {"file://[::1/x", "UrlParse: invalid IPv6 address"},
       {"file://a b/x", "UrlParse: invalid domain character"},
       {"file://1.2.3.999/x", "UrlParse: invalid IPv4 address"},
+      {"file://host:80/x", "UrlParse: invalid domain character"},
+      {"file://xn--a/x", "UrlParse: invalid international domain name"},
       {"file:///tmp/x?y", "InvalidUri: Expected a file URI without query or fragment"},
       {"file:///tmp/x?", "InvalidUri: Expected a file URI without query or fragment"},
       {"file:///tmp/x#", "InvalidUri: Expected a file URI without query or fragment"},
@@ -61,6 +63,10 @@ TEST(LocalFilePath, FromClipboardValue) {
   auto ff = LocalFilePath::from_clipboard_value("file:///tmp/%FF");
   ASSERT_TRUE(ff);
   EXPECT_EQ(ff->bytes(), "/tmp/\xFF");
+  // A raw byte that is not UTF-8 stands for itself, as its percent escape would.
+  auto raw = LocalFilePath::from_clipboard_value("file:///tmp/\xFF\xC3\xA9");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->bytes(), "/tmp/\xFF\xC3\xA9");
 }
 
 TEST(LocalFilePath, FromFileUriRefusesOtherSchemes) {
@@ -68,6 +74,8 @@ TEST(LocalFilePath, FromFileUriRefusesOtherSchemes) {
             "InvalidUri: Expected a file URI without query or fragment");
   EXPECT_EQ(outcome(LocalFilePath::from_file_uri("relative/x")),
             "UrlParse: relative URL without a base");
+  // The whole text is parsed first, so a broken URL of another scheme fails to parse.
+  EXPECT_EQ(outcome(LocalFilePath::from_file_uri("ftp://")), "UrlParse: empty host");
 }
 
 TEST(LocalFilePath, FromLegacyPath) {
@@ -92,18 +100,13 @@ TEST(LocalFilePath, LooksLikeOtherUrl) {
   EXPECT_FALSE(looks_like_other_url("1a://x"));
 }
 
-TEST(PathText, LastComponentAndWhiteSpace) {
+TEST(PathText, LastComponent) {
   EXPECT_EQ(last_path_component("/a/b.txt"), "b.txt");
   EXPECT_EQ(last_path_component("/a/dir/"), "dir");
   EXPECT_EQ(last_path_component("/a/dir/."), "dir");
   EXPECT_FALSE(last_path_component("/"));
   EXPECT_FALSE(last_path_component("/a/.."));
   EXPECT_FALSE(last_path_component("."));
-  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x83 x y\t\n"), "x y");
-  EXPECT_EQ(lossy_utf8("a\xFF"
-                       "b"),
-            "a\xEF\xBF\xBD"
-            "b");
 }
 
 }  // namespace

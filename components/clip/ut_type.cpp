@@ -6,6 +6,8 @@
 #include <atomic>
 #include <string>
 
+#include "components/base/text/ascii.h"
+#include "components/base/text/utf8.h"
 #include "components/clip/local_file_path.h"
 
 namespace vantorel::clip {
@@ -89,17 +91,11 @@ const UtType* ut_type_from_path(const UtTypeTable& table, const std::filesystem:
   if (!name) return nullptr;
   const auto dot = name->rfind('.');
   if (dot == std::string_view::npos || dot == 0) return nullptr;
-  const std::string extension = lossy_utf8(name->substr(dot + 1));
+  const std::string extension = base::text::lossy_utf8(name->substr(dot + 1));
   if (extension.empty()) return nullptr;
   if (const UtType* t = find_for_extension(table, extension)) return t;
-  if (std::none_of(extension.begin(), extension.end(),
-                   [](char c) { return c >= 'A' && c <= 'Z'; })) {
-    return nullptr;
-  }
-  std::string lower = extension;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = base::text::ascii_lowercase(extension);
+  if (lower == extension) return nullptr;
   return find_for_extension(table, lower);
 }
 

@@ -8,17 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "components/foundation/keychain/cloud_service_type.h"
+
 namespace vantorel::foundation {
 
-// The connection state of the realtime broadcast channel of cloud sync.
-enum class MqttConnectionState {
-  Connected = 0,
-  Connecting = 1,
-  Disconnected = 2,
-};
-
-// "Connected", "Connecting", "Disconnected".
-std::string_view debug_name(MqttConnectionState state);
+// The connection state of the realtime broadcast channel of cloud sync (defined with the other
+// cloud sync vocabulary).
+using keychain::MqttConnectionState;
 
 // Told each time the broadcast channel of cloud sync changes its connection state.
 class CloudSyncConnectionObserver {

@@ -15,24 +15,6 @@ namespace vantorel::platform {
 
 namespace {
 
-// `s` without leading and trailing Unicode white space.
-std::string_view trim(std::string_view s) {
-  std::size_t begin = 0;
-  while (begin < s.size()) {
-    const auto step = base::text::decode_utf8(s, begin);
-    if (!step.valid || !base::text::is_white_space(step.scalar)) break;
-    begin += step.length;
-  }
-  std::size_t end = begin;
-  std::size_t last_non_space_end = begin;
-  while (end < s.size()) {
-    const auto step = base::text::decode_utf8(s, end);
-    end += step.length;
-    if (!step.valid || !base::text::is_white_space(step.scalar)) last_non_space_end = end;
-  }
-  return s.substr(begin, last_non_space_end - begin);
-}
-
 // Upper case as the grammar compares tokens. Besides ASCII, the two lower-case letters whose
 // upper case is an ASCII letter (dotless i and long s) map onto it.
 std::string upper(std::string_view s) {
@@ -191,7 +173,7 @@ std::expected<Hotkey, AcceleratorError> parse_accelerator(std::string_view text)
   std::size_t start = 0;
   for (;;) {
     const std::size_t plus = text.find('+', start);
-    const std::string_view token = trim(
+    const std::string_view token = base::text::trim_white_space(
         text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
     if (token.empty()) {
       return std::unexpected(

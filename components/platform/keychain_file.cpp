@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/base/fs/atomic_file.h"
+#include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::platform {
@@ -32,20 +33,6 @@ KeychainError refused(std::string detail) {
 KeychainError os_failure(std::string_view what, const fs::path& path, int err) {
   return failure(fmt::format("{} {}: {}", what, path.string(), std::strerror(err)));
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The directory must be a real directory of this user, closed to everyone else.
 std::expected<void, KeychainError> check_directory(const fs::path& dir) {
@@ -92,7 +79,7 @@ class FileKeychain::Lock {
   Lock(std::unique_lock<std::mutex> guard, int fd) : guard_(std::move(guard)), fd_(fd) {}
 
   std::unique_lock<std::mutex> guard_;
-  Fd fd_;  // closing it releases the flock
+  base::UniqueFd fd_;  // closing it releases the flock
 };
 
 FileKeychain::FileKeychain(fs::path dir) : dir_(std::move(dir)), file_(dir_ / "items.json") {}
@@ -120,8 +107,8 @@ std::expected<std::shared_ptr<FileKeychain>, KeychainError> FileKeychain::open(
 }
 
 std::expected<FileKeychain::Items, KeychainError> FileKeychain::load() const {
-  Fd fd(::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) {
+  base::UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
     if (errno == ENOENT) return Items{};
     if (errno == ELOOP) {
       return std::unexpected(refused(fmt::format("{} is a symbolic link", file_.string())));
@@ -141,16 +128,12 @@ std::expected<FileKeychain::Items, KeychainError> FileKeychain::load() const {
     return std::unexpected(refused(
         fmt::format("cannot restrict {} to its owner: {}", file_.string(), std::strerror(errno))));
   }
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(os_failure("read", file_, errno));
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  std::string text;
+  if (!base::read_to_end(fd.get(), text)) {
+    const int err = errno;
+    wipe(text);
+    return std::unexpected(os_failure("read", file_, err));
   }
-  text.resize(done);
 
   auto damaged = [&](std::string why) {
     wipe(text);

@@ -1,12 +1,10 @@
 #include "components/base/async/mutex.h"
 
 #include <boost/asio/associated_cancellation_slot.hpp>
-#include <boost/asio/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <algorithm>
-
+#include "components/base/async/detail/parked_waiters.h"
 #include "components/base/async/detail/resume.h"
 
 namespace vantorel::base {
@@ -43,18 +41,7 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
           return;
         }
         auto waiter = std::make_shared<Waiter>();
-        if (slot.is_connected()) {
-          slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](asio::cancellation_type) {
-            auto w = weak.lock();
-            if (!w) return;
-            std::unique_lock lock(mutex_);
-            auto it = std::find(waiters_.begin(), waiters_.end(), w);
-            if (it == waiters_.end()) return;  // already admitted: it owns the lock now
-            waiters_.erase(it);
-            lock.unlock();
-            w->resume(asio::error::operation_aborted);
-          });
-        }
+        detail::remove_on_cancel(slot, mutex_, waiters_, waiter);
         waiter->resume = detail::make_resume(std::move(handler));
         waiters_.push_back(std::move(waiter));
       },

@@ -38,9 +38,8 @@ struct AtomicWriteOptions {
 };
 
 // Replaces `path` with `data`. On failure the old file is untouched and no temporary is left.
-[[nodiscard]] std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path,
-                                                               ByteView data,
-                                                               const AtomicWriteOptions& options = {});
+[[nodiscard]] std::expected<void, FileError> write_file_atomic(
+    const std::filesystem::path& path, ByteView data, const AtomicWriteOptions& options = {});
 
 // Reads the format version a stored file declares; nullopt when it declares none (or cannot be
 // read), in which case the file may be replaced.

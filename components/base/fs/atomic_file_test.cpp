@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("atomic_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ =
+        fs::path(::testing::TempDir()) /
+        ("atomic_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -54,7 +55,8 @@ TEST_F(AtomicFileTest, MissingDirectoryFailsCleanlyUnlessAskedToCreateIt) {
   auto failed = write_file_atomic(path, as_bytes("x"));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, FileError::Kind::NotFound);
-  EXPECT_TRUE(failed.error().to_string().starts_with("NotFound: create ")) << failed.error().to_string();
+  EXPECT_TRUE(failed.error().to_string().starts_with("NotFound: create "))
+      << failed.error().to_string();
   ASSERT_TRUE(write_file_atomic(path, as_bytes("x"), {.create_parents = true}));
   EXPECT_TRUE(fs::exists(path));
 }

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "components/base/text/display.h"
+
 namespace vantorel::base::json {
 
 std::string_view error_code_text(ErrorCode code) {
@@ -77,53 +79,6 @@ std::string Error::to_string() const {
   return fmt::format("{} at line {} column {}", message(), position_.line, position_.column);
 }
 
-namespace {
-
-// Debug text of a string as the reader quotes it: in double quotes, with the quote, the reverse
-// solidus and control characters escaped.
-std::string quote_debug(std::string_view s) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    switch (c) {
-      case '\0':
-        out += "\\0";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '"':
-        out += "\\\"";
-        continue;
-      default:
-        break;
-    }
-    if (c < 0x20 || c == 0x7f) {
-      out += fmt::format("\\u{{{:x}}}", c);
-    } else if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(s[i + 1]) < 0xa0) {
-      // C1 control characters (U+0080 to U+009F) are not printable either.
-      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(s[i + 1]));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-  return out;
-}
-
-}  // namespace
-
 std::string format_float(double value) {
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
@@ -184,7 +139,7 @@ std::string Unexpected::describe() const {
     case Kind::kFloat:
       return fmt::format("floating point `{}`", format_float(float_value));
     case Kind::kString:
-      return "string " + quote_debug(text);
+      return "string " + base::text::debug_quote(text);
     case Kind::kNull:
       return "null";
     case Kind::kSequence:

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "components/base/bytes.h"
+#include "components/base/text/utf8.h"
+
 namespace vantorel::base::json {
 
 namespace {
@@ -21,69 +24,6 @@ const std::array<double, 309>& pow10_table() {
     return t;
   }();
   return table;
-}
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void push_utf8(std::uint32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += len;
-  }
-  return true;
 }
 
 // Overflow test of `a * 10 + b` against `max`.
@@ -132,7 +72,7 @@ Result<std::uint16_t> TextReader::decode_hex_escape() {
   std::uint16_t v = 0;
   bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    const int h = hex_value(static_cast<unsigned char>(in_[index_ + static_cast<std::size_t>(k)]));
+    const int h = hex_digit_value(in_[index_ + static_cast<std::size_t>(k)]);
     if (h < 0) ok = false;
     v = static_cast<std::uint16_t>((v << 4) | (h < 0 ? 0 : h));
   }
@@ -149,7 +89,7 @@ Result<void> TextReader::parse_unicode_escape() {
     return std::unexpected(error(ErrorCode::kLoneLeadingSurrogateInHexEscape));
   }
   if (n < 0xD800 || n > 0xDBFF) {
-    push_utf8(n, scratch_);
+    text::append_utf8(scratch_, n);
     return {};
   }
   // A leading surrogate must be followed by an escaped trailing one.
@@ -171,7 +111,7 @@ Result<void> TextReader::parse_unicode_escape() {
   if (n2 < 0xDC00 || n2 > 0xDFFF) {
     return std::unexpected(error(ErrorCode::kLoneLeadingSurrogateInHexEscape));
   }
-  push_utf8((((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000, scratch_);
+  text::append_utf8(scratch_, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
   return {};
 }
 
@@ -234,7 +174,8 @@ Result<std::string_view> TextReader::parse_str() {
         result = scratch_;
       }
       ++index_;
-      if (!valid_utf8(result)) return std::unexpected(error(ErrorCode::kInvalidUnicodeCodePoint));
+      if (!text::is_valid_utf8(result))
+        return std::unexpected(error(ErrorCode::kInvalidUnicodeCodePoint));
       return result;
     }
     if (c == '\\') {

@@ -52,8 +52,19 @@ std::string display_text(const T& value) {
   }
 }
 
-// `text` between double quotes with quotes, backslashes and control characters escaped
-// ("\n", "\t", "\r", "\0", others as "\u{1b}"), the debug form of a text.
+// What append_quoted does with the control characters other than tab, line feed and carriage
+// return.
+enum class QuotedControls {
+  kEscaped,  // NUL as "\0", the others (U+0001 to U+001F, U+007F, U+0080 to U+009F) as "\u{1b}"
+  kAsIs,     // written unchanged
+};
+
+// Appends `text` to `out` between double quotes, with the quote, the backslash, tab, line feed
+// and carriage return escaped ("\"", "\\", "\t", "\n", "\r") and the other control characters as
+// `controls` says. Every other byte is copied unchanged.
+void append_quoted(std::string& out, std::string_view text, QuotedControls controls);
+
+// `text` quoted by append_quoted with every control character escaped: the debug form of a text.
 std::string debug_quote(std::string_view text);
 
 // The debug text of `value`: its `debug_string()` when it has one; a text is quoted by

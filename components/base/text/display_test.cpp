@@ -46,6 +46,18 @@ TEST(DebugQuote, EscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(debug_quote("l\nr\rt\t"), "\"l\\nr\\rt\\t\"");
   EXPECT_EQ(debug_quote(std::string("z\0e\x1b\x7f", 5)), "\"z\\0e\\u{1b}\\u{7f}\"");
   EXPECT_EQ(debug_quote("it's"), "\"it's\"");
+  // C1 controls (U+0085 NEXT LINE, U+009F) are escaped too; U+00A0 is printable.
+  EXPECT_EQ(debug_quote("a\u0085b\u009f\u00a0"), "\"a\\u{85}b\\u{9f}\u00a0\"");
+}
+
+TEST(AppendQuoted, KeepsOtherControlsWhenAsked) {
+  using namespace std::string_literals;
+  std::string out = "k=";
+  append_quoted(out, "q\"b\\ l\nr\rt\t\0\x1b\u0085"s, QuotedControls::kAsIs);
+  EXPECT_EQ(out, "k=\"q\\\"b\\\\ l\\nr\\rt\\t\0\x1b\u0085\""s);
+  out.clear();
+  append_quoted(out, "", QuotedControls::kEscaped);
+  EXPECT_EQ(out, "\"\"");
 }
 
 }  // namespace

@@ -9,37 +9,83 @@ namespace vantorel::base::text {
 namespace {
 
 constexpr Utf8Step kIllFormed{U'\uFFFD', 1, false};
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// What starts at byte `pos` (pos < n): a well-formed sequence of `length` bytes, or (length 0) an
+// ill-formed one whose first `subpart` bytes could have begun a well-formed sequence; `truncated`
+// when the input ended inside a sequence that more bytes could have completed.
+struct Sequence {
+  std::size_t length = 0;
+  std::size_t subpart = 1;
+  bool truncated = false;
+};
+
+Sequence scan_sequence(const unsigned char* s, std::size_t n, std::size_t pos) {
+  const unsigned char lead = s[pos];
+  if (lead < 0x80) return {1, 1, false};
+  std::size_t width;
+  // The allowed range of the second byte is what rules out overlong forms, surrogates and values
+  // above U+10FFFF.
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    width = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    width = 3;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    width = 4;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return {};
+  }
+  for (std::size_t k = 1; k < width; ++k) {
+    if (pos + k >= n) return {0, k, true};
+    const unsigned char b = s[pos + k];
+    if (b < lo || b > hi) return {0, k, false};
+    lo = 0x80, hi = 0xBF;
+  }
+  return {width, width, false};
+}
+
+Sequence scan_sequence(std::string_view s, std::size_t pos) {
+  return scan_sequence(reinterpret_cast<const unsigned char*>(s.data()), s.size(), pos);
+}
 
 }  // namespace
 
 Utf8Step decode_utf8(std::string_view s, std::size_t pos) {
+  const Sequence seq = scan_sequence(s, pos);
+  if (seq.length == 0) return kIllFormed;
   const auto lead = static_cast<unsigned char>(s[pos]);
-  if (lead < 0x80) return {lead, 1, true};
+  // The lead byte keeps 7, 5, 4 or 3 value bits; each continuation byte adds 6.
+  constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t value = lead & kLeadMask[seq.length];
+  for (std::size_t i = 1; i < seq.length; ++i) {
+    value = (value << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+  }
+  return {value, seq.length, true};
+}
 
-  std::size_t length;
-  char32_t value;
-  char32_t min_value;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, min_value = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, min_value = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, min_value = 0x10000;
+void append_utf8(std::string& out, char32_t scalar) {
+  if (scalar < 0x80) {
+    out += static_cast<char>(scalar);
+  } else if (scalar < 0x800) {
+    out += static_cast<char>(0xC0 | (scalar >> 6));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
+  } else if (scalar < 0x10000) {
+    out += static_cast<char>(0xE0 | (scalar >> 12));
+    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
   } else {
-    return kIllFormed;
+    out += static_cast<char>(0xF0 | (scalar >> 18));
+    out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (scalar & 0x3F));
   }
-  if (s.size() - pos < length) return kIllFormed;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[pos + i]);
-    if (!is_continuation(b)) return kIllFormed;
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < min_value || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return kIllFormed;
-  }
-  return {value, length, true};
 }
 
 std::size_t count_chars(std::string_view s) {
@@ -91,40 +137,33 @@ std::string Utf8Error::to_string() const {
 }
 
 std::optional<Utf8Error> validate_utf8(ByteView bytes) {
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const std::uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Sequence seq = scan_sequence(bytes.data(), bytes.size(), i);
+    if (seq.length == 0) {
+      return Utf8Error{i, seq.truncated ? std::nullopt : std::optional<std::size_t>(seq.subpart)};
     }
-    std::size_t width;
-    // The allowed range of the second byte is what rules out overlong forms, surrogates and
-    // values above U+10FFFF.
-    std::uint8_t lo = 0x80, hi = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-      width = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      width = 3;
-      if (lead == 0xe0) lo = 0xa0;
-      if (lead == 0xed) hi = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      width = 4;
-      if (lead == 0xf0) lo = 0x90;
-      if (lead == 0xf4) hi = 0x8f;
-    } else {
-      return Utf8Error{i, 1};
-    }
-    for (std::size_t k = 1; k < width; ++k) {
-      if (i + k >= n) return Utf8Error{i, std::nullopt};
-      const std::uint8_t b = bytes[i + k];
-      const bool ok = k == 1 ? (b >= lo && b <= hi) : is_continuation(b);
-      if (!ok) return Utf8Error{i, k};
-    }
-    i += width;
+    i += seq.length;
   }
   return std::nullopt;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t run = 0;  // start of the well-formed bytes not yet copied
+  for (std::size_t i = 0; i < bytes.size();) {
+    const Sequence seq = scan_sequence(bytes, i);
+    if (seq.length != 0) {
+      i += seq.length;
+      continue;
+    }
+    out.append(bytes.substr(run, i - run));
+    out.append(kReplacement);
+    i += seq.subpart;
+    run = i;
+  }
+  out.append(bytes.substr(run));
+  return out;
 }
 
 }  // namespace vantorel::base::text

@@ -1,9 +1,11 @@
 #pragma once
 
-// UTF-8 walking for code that must count or cut text by characters (Unicode scalar values)
-// rather than bytes. Text that is not valid UTF-8 is handled, not rejected: each byte that does
-// not start a well-formed sequence counts as one character of its own; validate_utf8 is the
-// strict check for text that must be valid. Thread-safe (pure).
+// The system's one UTF-8 decoder. Walking (decode_utf8, count_chars, byte_length_of_chars) is for
+// code that must count or cut text by characters (Unicode scalar values) rather than bytes; text
+// that is not valid UTF-8 is handled, not rejected: each byte that does not start a well-formed
+// sequence counts as one character of its own. validate_utf8 and is_valid_utf8 are the strict
+// checks for text that must be valid, lossy_utf8 the repair for text that is shown or stored as
+// text. Thread-safe (pure).
 
 #include <cstddef>
 #include <optional>
@@ -24,6 +26,9 @@ struct Utf8Step {
 // Decodes the character that starts at byte `pos` (pos < s.size()). Overlong forms, surrogates,
 // values above U+10FFFF and truncated sequences are ill-formed.
 Utf8Step decode_utf8(std::string_view s, std::size_t pos);
+
+// Appends the UTF-8 encoding of `scalar` (a Unicode scalar value) to `out`.
+void append_utf8(std::string& out, char32_t scalar);
 
 // Number of characters in `s`.
 std::size_t count_chars(std::string_view s);
@@ -57,5 +62,13 @@ std::optional<Utf8Error> validate_utf8(ByteView bytes);
 inline std::optional<Utf8Error> validate_utf8(std::string_view text) {
   return validate_utf8(as_bytes(text));
 }
+
+// True when `text` is well-formed UTF-8 (no surrogates, no overlong forms, nothing past U+10FFFF).
+inline bool is_valid_utf8(std::string_view text) { return !validate_utf8(text); }
+
+// `bytes` as UTF-8 text: every maximal ill-formed subpart (the longest start of a sequence that
+// could still have been well-formed, at least one byte) becomes one U+FFFD, the replacement that
+// Unicode recommends and browsers apply. Valid input comes back unchanged.
+std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace vantorel::base::text

@@ -47,6 +47,23 @@ TEST(Utf8, IllFormedBytesCountOneEach) {
   EXPECT_EQ(count_chars("a\xC0\xAFz"), 4u);
 }
 
+TEST(Utf8, EncodesEachLengthAndDecodesItBack) {
+  const char32_t scalars[] = {0,      U'A',    0x7F,          0x80,    U'\u00e9',
+                              0x7FF,  0x800,   U'\u20ac',     0xD7FF,  0xE000,
+                              0xFFFF, 0x10000, U'\U0001F600', 0x10FFFF};
+  for (const char32_t c : scalars) {
+    std::string text;
+    append_utf8(text, c);
+    const auto step = decode_utf8(text, 0);
+    EXPECT_TRUE(step.valid) << std::hex << +c;
+    EXPECT_EQ(step.scalar, c) << std::hex << +c;
+    EXPECT_EQ(step.length, text.size()) << std::hex << +c;
+  }
+  std::string euro;
+  append_utf8(euro, U'\u20ac');
+  EXPECT_EQ(euro, "\xE2\x82\xAC");
+}
+
 TEST(Utf8, CountsAndCutsByCharacters) {
   const std::string text = "a\u00e9\u20ac\U0001F600b";
   EXPECT_EQ(count_chars(text), 5u);
@@ -112,11 +129,43 @@ TEST(Utf8Validation, DescribesTheFirstInvalidSequence) {
             "incomplete utf-8 byte sequence from index 1");
 }
 
+TEST(Utf8Validation, ReplacesEachMaximalIllFormedSubpartWithOneReplacementCharacter) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain \xC3\xA4 \xF0\x9F\x92\xA9", "plain \xC3\xA4 \xF0\x9F\x92\xA9"},
+      {"\xFF", r},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC0\xAF", r + r},                  // overlong lead bytes are never valid
+      {"\xE0\x80\xAF", r + r + r},          // overlong three-byte form
+      {"\xED\xA0\x80", r + r + r},          // a UTF-16 surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
+      {"\xF5\x80", r + r},                  // a lead byte no sequence has
+      {"\xE2\x82", r},                      // truncated at the end
+      {"\xE2\x82x", r + "x"},
+      {"\xF0\x9F\x92x", r + "x"},
+      {"\xF0\x9F\x92\xF0\x9F\x92\xA9", r + "\xF0\x9F\x92\xA9"},
+      {"\x80\x80", r + r},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lossy_utf8(c.input), c.output) << to_hex(as_bytes(c.input));
+    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.output) << to_hex(as_bytes(c.input));
+  }
+}
+
 TEST(Utf8Validation, TrimsUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(trim_white_space("  abc \n"), "abc");
   EXPECT_EQ(trim_white_space("\t\r\n\v\f"), "");
   EXPECT_EQ(trim_white_space(""), "");
   EXPECT_EQ(trim_white_space("a b"), "a b");
+  // EM SPACE before, a tab and a line feed after.
+  EXPECT_EQ(trim_white_space("\u2003 x y\t\n"), "x y");
   // NO-BREAK SPACE, IDEOGRAPHIC SPACE, NEXT LINE, LINE SEPARATOR.
   EXPECT_EQ(trim_white_space("\u00a0\u3000ab\u0085\u2028"), "ab");
   // ZERO WIDTH SPACE is not white space; neither is a stray byte.

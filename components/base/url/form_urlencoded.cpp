@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "components/base/text/utf8.h"
 #include "components/base/url/percent_encoding.h"
 
 namespace vantorel::base {
@@ -10,44 +11,21 @@ namespace vantorel::base {
 namespace {
 
 std::string decode_form_text(std::string_view raw) {
-  std::string text(raw);
-  std::replace(text.begin(), text.end(), '+', ' ');
-  std::string decoded = percent_decode(text);
-  if (is_valid_utf8(decoded)) return decoded;
-  return replace_invalid_utf8(decoded);
+  std::string spaced(raw);
+  std::replace(spaced.begin(), spaced.end(), '+', ' ');
+  return text::lossy_utf8(percent_decode(spaced));
 }
 
-// UTF-16 code units of UTF-8 text (valid by construction after replace_invalid_utf8), the order
-// in which browsers sort names.
-std::u16string to_utf16(std::string_view utf8) {
-  std::string valid;
-  if (!is_valid_utf8(utf8)) {
-    valid = replace_invalid_utf8(utf8);
-    utf8 = valid;
-  }
+// UTF-16 code units of the text (each ill-formed UTF-8 subpart read as one U+FFFD), the order in
+// which browsers sort names.
+std::u16string to_utf16(std::string_view bytes) {
+  const std::string utf8 = text::lossy_utf8(bytes);
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    auto b0 = static_cast<unsigned char>(utf8[i]);
-    char32_t cp;
-    std::size_t n;
-    if (b0 < 0x80) {
-      cp = b0;
-      n = 1;
-    } else if (b0 < 0xE0) {
-      cp = b0 & 0x1F;
-      n = 2;
-    } else if (b0 < 0xF0) {
-      cp = b0 & 0x0F;
-      n = 3;
-    } else {
-      cp = b0 & 0x07;
-      n = 4;
-    }
-    for (std::size_t k = 1; k < n; ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += n;
+    const text::Utf8Step step = text::decode_utf8(utf8, i);
+    i += step.length;
+    char32_t cp = step.scalar;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

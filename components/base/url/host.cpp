@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "components/base/bytes.h"
+#include "components/base/text/ascii.h"
 #include "components/base/url/percent_encoding.h"
 
 namespace vantorel::base {
@@ -19,17 +21,7 @@ UrlError error(Kind kind, std::string_view detail) { return UrlError{kind, std::
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_ascii_hex(char c) {
-  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hex_digit(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool is_ascii_hex(char c) { return hex_digit_value(c) >= 0; }
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
@@ -91,7 +83,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   for (char c : input) {
     int digit;
     if (radix == 16 && is_ascii_hex(c)) {
-      digit = hex_digit(c);
+      digit = hex_digit_value(c);
     } else if (is_ascii_digit(c) && c - '0' < radix) {
       digit = c - '0';
     } else {
@@ -192,8 +184,7 @@ bool needs_idna(std::string_view domain) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   }
   for (std::string_view label : split_on_dots(domain)) {
-    if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-        label[2] == '-' && label[3] == '-') {
+    if (text::starts_with_ignoring_ascii_case(label, "xn--")) {
       return true;
     }
   }
@@ -222,7 +213,7 @@ std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain) {
     result = std::move(*mapped);
   } else {
     result.resize(domain.size());
-    for (std::size_t i = 0; i < domain.size(); ++i) result[i] = ascii_lower(domain[i]);
+    for (std::size_t i = 0; i < domain.size(); ++i) result[i] = text::ascii_lower(domain[i]);
   }
   if (result.empty()) return std::unexpected(error(Kind::DomainToAscii, domain));
   for (char c : result) {
@@ -284,7 +275,7 @@ std::expected<Ipv6Address, UrlError> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && at(pointer) != -1 && is_ascii_hex(static_cast<char>(at(pointer)))) {
-      value = value * 0x10 + static_cast<unsigned>(hex_digit(static_cast<char>(at(pointer))));
+      value = value * 0x10 + static_cast<unsigned>(hex_digit_value(static_cast<char>(at(pointer))));
       ++pointer;
       ++length;
     }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "components/base/bytes.h"
+
 namespace vantorel::base {
 
 namespace {
@@ -39,46 +41,6 @@ constexpr auto kTables = make_tables();
 
 constexpr char kHexUpper[] = "0123456789ABCDEF";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Length of the well-formed UTF-8 sequence starting at `i`, or 0 when the bytes there are not one.
-// `maximal_subpart` receives how many bytes an ill-formed sequence spans before the byte that
-// breaks it (at least 1), which is what a single U+FFFD replaces.
-std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& maximal_subpart) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  maximal_subpart = 1;
-  if (b0 < 0x80) return 1;
-  std::size_t need;
-  unsigned char lower = 0x80, upper = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lower = 0xA0;
-    if (b0 == 0xED) upper = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lower = 0x90;
-    if (b0 == 0xF4) upper = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return 0;
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if (b < lower || b > upper) return 0;
-    lower = 0x80;
-    upper = 0xBF;
-    maximal_subpart = k + 1;
-  }
-  return need + 1;
-}
-
 }  // namespace
 
 bool in_encode_set(unsigned char byte, EncodeSet set) {
@@ -113,39 +75,13 @@ std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 &&
+        hex_digit_value(text[i + 2]) >= 0) {
+      out.push_back(
+          static_cast<char>(hex_digit_value(text[i + 1]) * 16 + hex_digit_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t subpart;
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t n = sequence_length(bytes, i, subpart);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string replace_invalid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t subpart;
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t n = sequence_length(bytes, i, subpart);
-    if (n == 0) {
-      out.append("\xEF\xBF\xBD");  // U+FFFD
-      i += subpart;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
     }
   }
   return out;

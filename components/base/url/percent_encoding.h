@@ -1,7 +1,6 @@
 #pragma once
 
-// Percent-encoding and -decoding of URL components, and the lossy UTF-8 decoding that URL and
-// form parsing apply to bytes. Pure functions; thread-safe.
+// Percent-encoding and -decoding of URL components. Pure functions; thread-safe.
 
 #include <string>
 #include <string_view>
@@ -33,12 +32,5 @@ std::string percent_encode(std::string_view bytes, EncodeSet set, bool space_as_
 // Turns each "%" followed by two hex digits into that byte; everything else, including a "%"
 // without two hex digits after it, is kept as written. The result may not be valid UTF-8.
 std::string percent_decode(std::string_view text);
-
-// Decodes `bytes` as UTF-8 and encodes the result again, so every ill-formed sequence (each
-// maximal invalid subpart) becomes U+FFFD. Valid input comes back unchanged.
-std::string replace_invalid_utf8(std::string_view bytes);
-
-// True when `bytes` is well-formed UTF-8 (no surrogates, no overlong forms, nothing past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace vantorel::base

@@ -50,29 +50,5 @@ TEST(PercentDecoding, DecodesOnlyCompleteEscapes) {
   for (const auto& c : cases) EXPECT_EQ(percent_decode(c.input), c.decoded) << c.input;
 }
 
-TEST(Utf8, ReplacesEachMaximalIllFormedSubpartWithOneReplacementCharacter) {
-  const std::string r = "\xEF\xBF\xBD";
-  struct Case {
-    std::string input;
-    std::string output;
-  };
-  const Case cases[] = {
-      {"plain \xC3\xA4 \xF0\x9F\x92\xA9", "plain \xC3\xA4 \xF0\x9F\x92\xA9"},
-      {"\xFF", r},
-      {"\xC0\xAF", r + r},                  // overlong lead bytes are never valid
-      {"\xE0\x80\xAF", r + r + r},          // overlong three-byte form
-      {"\xED\xA0\x80", r + r + r},          // a UTF-16 surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
-      {"\xE2\x82", r},                      // truncated at the end
-      {"\xE2\x82x", r + "x"},
-      {"\xF0\x9F\x92x", r + "x"},
-      {"\x80\x80", r + r},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(replace_invalid_utf8(c.input), c.output);
-    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.output);
-  }
-}
-
 }  // namespace
 }  // namespace vantorel::base

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "components/base/text/ascii.h"
+#include "components/base/text/utf8.h"
 #include "components/base/url/percent_encoding.h"
 #include "components/base/url/url_record.h"
 
@@ -37,7 +39,6 @@ enum class State {
 
 bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-char ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
 // "C:" or "C|"; normalized only "C:".
 bool is_windows_drive_letter(std::string_view s) {
@@ -56,21 +57,14 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   return third == '/' || third == '\\' || third == '?' || third == '#';
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool is_single_dot_segment(std::string_view s) {
-  return s == "." || equals_ignoring_case(s, "%2e");
+  return s == "." || text::equals_ignoring_ascii_case(s, "%2e");
 }
 
 bool is_double_dot_segment(std::string_view s) {
-  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-         equals_ignoring_case(s, "%2e%2e");
+  return s == ".." || text::equals_ignoring_ascii_case(s, ".%2e") ||
+         text::equals_ignoring_ascii_case(s, "%2e.") ||
+         text::equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // The first segment of a serialised list path ("/C:/x" gives "C:").
@@ -107,8 +101,8 @@ class UrlParser {
       non_ascii = non_ascii || static_cast<unsigned char>(ch) >= 0x80;
       tab_or_newline = tab_or_newline || ch == '\t' || ch == '\n' || ch == '\r';
     }
-    if (non_ascii && !is_valid_utf8(input)) {
-      decoded_ = replace_invalid_utf8(input);
+    if (non_ascii && !text::is_valid_utf8(input)) {
+      decoded_ = text::lossy_utf8(input);
       input = decoded_;
     }
     std::size_t b = 0, e = input.size();
@@ -216,7 +210,7 @@ std::expected<Url::Record, UrlError> UrlParser::run() {
     switch (state) {
       case State::SchemeStart:
         if (is_ascii_alpha(c)) {
-          buffer_.push_back(ascii_lower(c));
+          buffer_.push_back(text::ascii_lower(static_cast<char>(c)));
           state = State::Scheme;
         } else {
           state = State::NoScheme;
@@ -226,7 +220,7 @@ std::expected<Url::Record, UrlError> UrlParser::run() {
 
       case State::Scheme:
         if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer_.push_back(ascii_lower(c));
+          buffer_.push_back(text::ascii_lower(static_cast<char>(c)));
         } else if (c == ':') {
           set_scheme(buffer_);
           buffer_.clear();

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "components/base/log/log.h"
+#include "components/base/text/ascii.h"
 #include "components/foundation/database/retry.h"
 
 namespace vantorel::foundation::database {
@@ -13,15 +14,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "database";
 constexpr auto kJournalModePause = std::chrono::milliseconds(50);
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 Result<std::string> read_mode(Connection& conn, std::string_view statement) {
   return conn.query_one(statement, {}, [](const Row& r) { return r.get<std::string>(0); });
@@ -40,7 +32,7 @@ Result<void> set_journal_mode_with_retry(Connection& conn, std::string_view stat
     auto answer = read_mode(conn, statement);
     const bool past_deadline = std::chrono::steady_clock::now() >= deadline;
     if (answer) {
-      if (equals_ignoring_ascii_case(*answer, expected_mode)) return {};
+      if (base::text::equals_ignoring_ascii_case(*answer, expected_mode)) return {};
       if (past_deadline) {
         return std::unexpected(Error{Error::Kind::SqliteConfiguration,
                                      fmt::format("failed to set SQLite journal_mode={}: SQLite "
@@ -68,7 +60,7 @@ Result<JournalModeChoice> choose_journal_mode(Connection& conn, int version_numb
   }
   auto current = read_mode(conn, "PRAGMA journal_mode");
   if (!current) return std::unexpected(std::move(current.error()));
-  if (equals_ignoring_ascii_case(*current, "wal")) {
+  if (base::text::equals_ignoring_ascii_case(*current, "wal")) {
     if (auto r =
             set_journal_mode_with_retry(conn, "PRAGMA journal_mode=DELETE", "delete", deadline);
         !r) {

@@ -1,11 +1,11 @@
 #include "components/foundation/database/pool.h"
 
 #include <boost/asio/associated_cancellation_slot.hpp>
-#include <boost/asio/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 
+#include "components/base/async/detail/parked_waiters.h"
 #include "components/base/async/detail/resume.h"
 #include "components/base/async/task.h"
 
@@ -62,18 +62,7 @@ asio::awaitable<Result<ConnectionPool::Lease>> ConnectionPool::acquire() {
       ++size_;
       waiter->may_open = true;
     } else {
-      if (slot.is_connected()) {
-        slot.assign([this, weak = std::weak_ptr<Waiter>(waiter)](asio::cancellation_type) {
-          auto w = weak.lock();
-          if (!w) return;
-          std::unique_lock lock(mutex_);
-          auto it = std::find(waiters_.begin(), waiters_.end(), w);
-          if (it == waiters_.end()) return;  // already served
-          waiters_.erase(it);
-          lock.unlock();
-          w->resume(asio::error::operation_aborted);
-        });
-      }
+      base::detail::remove_on_cancel(slot, mutex_, waiters_, waiter);
       waiter->resume = base::detail::make_resume(std::move(handler));
       waiters_.push_back(waiter);
       return;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "components/base/text/ascii.h"
+
 namespace vantorel::foundation::database {
 
 std::chrono::milliseconds next_delay(const RetryPolicy& policy, std::chrono::milliseconds delay) {
@@ -13,10 +15,7 @@ std::chrono::milliseconds next_delay(const RetryPolicy& policy, std::chrono::mil
 }
 
 bool msg_has_busy_locked(std::string_view message) {
-  std::string lower(message);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = base::text::ascii_lowercase(message);
   return lower.find("locked") != std::string::npos || lower.find("busy") != std::string::npos;
 }
 

@@ -13,6 +13,7 @@
 #include "components/base/async/task.h"
 #include "components/base/crypto/random.h"
 #include "components/base/log/log.h"
+#include "components/base/text/ascii.h"
 #include "components/base/text/display.h"
 #include "components/foundation/database/journal_mode.h"
 
@@ -39,14 +40,6 @@ struct SqliteDatabase::State {
 };
 
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Each in-memory handle gets a database of its own in SQLite's memdb VFS, which (unlike
 // ":memory:") all connections of the process can share by name.
@@ -129,7 +122,7 @@ Result<SqliteDatabase> SqliteDatabase::open(base::Runtime& runtime, std::string 
   auto state = std::make_shared<State>();
   state->runtime = &runtime;
   state->clock = options.clock ? std::move(options.clock) : base::SystemClock::instance();
-  state->in_memory = ascii_lower(url).find(":memory:") != std::string::npos;
+  state->in_memory = base::text::ascii_lowercase(url).find(":memory:") != std::string::npos;
   state->url = std::move(url);
   bool uri = false;
   if (state->in_memory) {

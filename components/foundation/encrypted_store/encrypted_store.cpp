@@ -15,6 +15,7 @@
 
 #include "components/base/crypto/hash_blake3.h"
 #include "components/base/crypto/random.h"
+#include "components/base/fs/fd.h"
 #include "components/base/log/log.h"
 #include "components/base/text/display.h"
 #include "components/base/text/utf8.h"
@@ -60,67 +61,20 @@ void wipe(std::string& s) {
   base::secure_zero(std::span(reinterpret_cast<std::uint8_t*>(s.data()), s.size()));
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  // Closes now; false when close reported an error.
-  bool close() {
-    if (fd_ < 0) return true;
-    return ::close(std::exchange(fd_, -1)) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// Whole content of a file; nullopt in `missing` style when it does not exist.
+// Whole content of a file; nullopt when it does not exist.
 std::expected<std::optional<Bytes>, int> read_whole(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     if (errno == ENOENT) return std::optional<Bytes>{};
     return std::unexpected(errno);
   }
   Bytes out;
-  std::array<std::uint8_t, 16 * 1024> buf;
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      base::secure_zero(out);
-      return std::unexpected(err);
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf.begin(), buf.begin() + n);
+  if (!base::read_to_end(fd.get(), out)) {
+    const int err = errno;
+    base::secure_zero(out);
+    return std::unexpected(err);
   }
-  base::secure_zero(buf);
   return std::optional<Bytes>{std::move(out)};
-}
-
-bool write_all(int fd, ByteView data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The strongest flush the platform offers: F_FULLFSYNC on macOS reaches the platter, plain fsync
-// there only reaches the drive's cache.
-int full_sync(int fd) {
-#ifdef F_FULLFSYNC
-  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
-#endif
-  return ::fsync(fd);
 }
 
 // The extension as the text after the last dot; ".es" alone (a dot file) has none.
@@ -325,9 +279,10 @@ std::expected<void, EncryptedStoreError> EncryptedStore::set(std::string_view ke
 
   const fs::path target = file_path(key);
   const fs::path temp = directory_ / fmt::format(".tmp-{}", base::to_hex(base::random_bytes(8)));
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (fd.get() < 0) return std::unexpected(io(temp, errno));
-  if (!write_all(fd.get(), file) || full_sync(fd.get()) != 0 || !fd.close()) {
+  base::UniqueFd fd(
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.valid()) return std::unexpected(io(temp, errno));
+  if (!base::write_all(fd.get(), file) || !base::sync_fully(fd.get()) || !fd.close()) {
     const int err = errno;
     fd.close();
     ::unlink(temp.c_str());
@@ -340,8 +295,7 @@ std::expected<void, EncryptedStoreError> EncryptedStore::set(std::string_view ke
   }
   // Without this the rename itself may not survive a crash; a failure here changes nothing
   // the caller could act on.
-  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) (void)full_sync(dir.get());
+  base::sync_directory(directory_);
   return {};
 }
 

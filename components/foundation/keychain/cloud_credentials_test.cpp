@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "components/base/codec/bincode.h"
+#include "components/foundation/keychain/keychain_test_support.h"
 #include "components/foundation/keychain/record_json.h"
 
 namespace vantorel::foundation::keychain {
@@ -108,21 +109,8 @@ TEST(CloudCredentials, TextRecordIsAJsonString) {
   EXPECT_FALSE(RecordJson<std::string>::write("\xff"));
 }
 
-base::Bytes s3_bincode(const S3Credential& c) {
-  base::BincodeWriter w;
-  w.write_string(c.token.access_key);
-  w.write_string(c.token.secret_key);
-  w.write_option_string(c.token.session_token);
-  w.write_string(c.config.endpoint);
-  w.write_string(c.config.region);
-  w.write_string(c.config.bucket);
-  w.write_bool(c.config.use_ssl);
-  w.write_bool(c.config.force_path_style);
-  return w.take();
-}
-
 TEST(CloudCredentials, S3DecodesFromBincodeInDeclarationOrder) {
-  const auto bytes = s3_bincode(sample_s3());
+  const auto bytes = bincode_of(sample_s3());
   EXPECT_EQ(base::to_hex(bytes),
             "04414b4944"                                        // "AKID"
             "097365637265742f2b3d"                              // "secret/+="

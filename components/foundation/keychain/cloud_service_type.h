@@ -17,7 +17,11 @@ std::string_view debug_name(CloudServiceType type);
 // The type named by "s3" or "webdav" (exactly); nullopt for anything else.
 std::optional<CloudServiceType> parse_cloud_service_type(std::string_view text);
 
-enum class MqttConnectionState { Connected, Connecting, Disconnected };
+enum class MqttConnectionState {
+  Connected = 0,
+  Connecting = 1,
+  Disconnected = 2,
+};
 
 // "Connected", "Connecting" or "Disconnected".
 std::string_view debug_name(MqttConnectionState state);

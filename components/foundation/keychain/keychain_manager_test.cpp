@@ -6,6 +6,7 @@
 
 #include "components/base/crypto/random.h"
 #include "components/base/log/capture_sink.h"
+#include "components/foundation/keychain/keychain_test_support.h"
 #include "components/platform/keychain_memory.h"
 
 namespace vantorel::foundation::keychain {
@@ -16,30 +17,8 @@ using base::log::Level;
 using platform::InMemoryKeychain;
 using platform::KeychainError;
 
-constexpr std::string_view kService = "H3T8N5V2LB.app.vantorel.v1";
-
-class KeychainManagerTest : public ::testing::Test {
+class KeychainManagerTest : public KeychainManagerFixture {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("vantorel-km-" + base::to_hex(base::random_bytes(6)));
-    dir_ = root_ / "secrets";
-    keychain_ = std::make_shared<InMemoryKeychain>();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  std::shared_ptr<KeychainManager> make() {
-    auto manager = KeychainManager::create(keychain_, std::nullopt, std::string(kService), dir_);
-    EXPECT_TRUE(manager) << manager.error().to_string();
-    return manager ? *manager : nullptr;
-  }
-
-  platform::KeychainItemId item(std::string account) {
-    return {std::nullopt, std::string(kService), std::move(account)};
-  }
-
   void flip_byte(const fs::path& path, std::size_t offset) {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekg(static_cast<std::streamoff>(offset));
@@ -52,10 +31,6 @@ class KeychainManagerTest : public ::testing::Test {
   static S3Credential s3() {
     return {{"AKID", "secret", std::nullopt}, {"https://s3.test", "us-east-1", "b", true, false}};
   }
-
-  fs::path root_;
-  fs::path dir_;
-  std::shared_ptr<InMemoryKeychain> keychain_;
 };
 
 TEST_F(KeychainManagerTest, FirstStartCreatesTheMasterKeyItemAndTheStore) {

@@ -5,7 +5,7 @@
 #include "components/base/codec/lzma2_raw.h"
 #include "components/base/crypto/random.h"
 #include "components/base/log/capture_sink.h"
-#include "components/foundation/keychain/keychain_manager.h"
+#include "components/foundation/keychain/keychain_test_support.h"
 #include "components/platform/keychain_memory.h"
 #include "tests/support/subprocess.h"
 
@@ -17,24 +17,9 @@ using base::log::Level;
 using platform::InMemoryKeychain;
 using platform::KeychainError;
 
-constexpr std::string_view kService = "H3T8N5V2LB.app.vantorel.v1";
-
 // An item as the earlier layout wrote it: basE91 text of raw LZMA2 (8 MiB dictionary).
 std::string pack(base::ByteView plain) {
   return base::base91_encode(*base::lzma2_raw_encode(plain));
-}
-
-base::Bytes bincode_of(const S3Credential& c) {
-  base::BincodeWriter w;
-  w.write_string(c.token.access_key);
-  w.write_string(c.token.secret_key);
-  w.write_option_string(c.token.session_token);
-  w.write_string(c.config.endpoint);
-  w.write_string(c.config.region);
-  w.write_string(c.config.bucket);
-  w.write_bool(c.config.use_ssl);
-  w.write_bool(c.config.force_path_style);
-  return w.take();
 }
 
 base::Bytes bincode_of(const BasicAuth& auth, const WebConfig& config) {
@@ -58,22 +43,8 @@ std::vector<std::string> events_of(const std::vector<base::log::Record>& records
   return events;
 }
 
-class LegacyMigrationTest : public ::testing::Test {
+class LegacyMigrationTest : public KeychainManagerFixture {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("vantorel-lm-" + base::to_hex(base::random_bytes(6)));
-    dir_ = root_ / "secrets";
-    keychain_ = std::make_shared<InMemoryKeychain>();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  platform::KeychainItemId item(std::string account) {
-    return {std::nullopt, std::string(kService), std::move(account)};
-  }
-
   void put_all_legacy_items() {
     ASSERT_TRUE(keychain_->set_generic_password(item("webdav_credential"),
                                                 pack(bincode_of(kAuth, kWebConfig))));
@@ -81,16 +52,6 @@ class LegacyMigrationTest : public ::testing::Test {
     ASSERT_TRUE(keychain_->set_generic_password(item("cloud_encryption_key"),
                                                 pack(base::as_bytes("k\"e\\y ✓"))));
   }
-
-  std::shared_ptr<KeychainManager> make() {
-    auto manager = KeychainManager::create(keychain_, std::nullopt, std::string(kService), dir_);
-    EXPECT_TRUE(manager) << manager.error().to_string();
-    return manager ? *manager : nullptr;
-  }
-
-  fs::path root_;
-  fs::path dir_;
-  std::shared_ptr<InMemoryKeychain> keychain_;
 };
 
 TEST_F(LegacyMigrationTest, MovesEveryRecordVerifiesItAndWritesTheMarker) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "components/base/text/display.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::foundation::logging {
@@ -82,33 +83,11 @@ void format_fields(std::string& out, const Fields& fields) {
 }
 
 void push_value(std::string& out, std::string_view value) {
-  if (!needs_quotes(value)) {
+  if (needs_quotes(value)) {
+    base::text::append_quoted(out, value, base::text::QuotedControls::kAsIs);
+  } else {
     out += value;
-    return;
   }
-  out += '"';
-  for (const char c : value) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  out += '"';
 }
 
 std::string shorten_target(std::string_view target) {

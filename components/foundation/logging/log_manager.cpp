@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
 #include "components/foundation/logging/log_line.h"
 
@@ -32,21 +33,6 @@ namespace {
 Error io_error(std::string text) { return Error::wrap<ErrorKind::Io>(text); }
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-// The file name as text; bytes that are not UTF-8 become U+FFFD.
-std::string lossy(std::string_view bytes) {
-  std::string out;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const auto step = base::text::decode_utf8(bytes, pos);
-    if (step.valid) {
-      out.append(bytes.substr(pos, step.length));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-    pos += step.length;
-  }
-  return out;
-}
 
 SysTime to_time(const struct timespec& ts) {
   return SysTime(std::chrono::duration_cast<SysTime::duration>(
@@ -91,13 +77,10 @@ class ArchiveWriter {
 
   // Adds the file at `path` under `name`, with its own size, times and mode.
   std::expected<void, Error> add_file(const fs::path& path, const std::string& name) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.valid())
       return std::unexpected(io_error(fmt::format("cannot read {}: {}", name, errno_text(errno))));
-    struct FdCloser {
-      int fd;
-      ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const int fd = file.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       return std::unexpected(io_error(fmt::format("cannot read {}: {}", name, errno_text(errno))));
@@ -241,7 +224,7 @@ std::expected<void, Error> LogManager::clean_up_log_files() const {
     const fs::path path = it->path();
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
-    if (may_be_open(lossy(path.filename().native()))) continue;
+    if (may_be_open(base::text::lossy_utf8(path.filename().native()))) continue;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
       return std::unexpected(
@@ -287,7 +270,7 @@ std::expected<std::string, Error> LogManager::export_logs(const LogExportInfo& i
     if (relative.empty() || *relative.begin() == "..") {
       return std::unexpected(Error::wrap<ErrorKind::StripPrefix>(std::string("prefix not found")));
     }
-    ArchivedFile file{lossy(relative.native()), 0, std::nullopt};
+    ArchivedFile file{base::text::lossy_utf8(relative.native()), 0, std::nullopt};
     if (auto r = writer.add_file(path, relative.native()); !r) return std::unexpected(r.error());
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
@@ -333,7 +316,7 @@ std::expected<std::string, Error> LogManager::export_logs(const LogExportInfo& i
   }
   if (auto r = writer.add_bytes("manifest.json", text, now); !r) return std::unexpected(r.error());
   if (auto r = writer.finish(); !r) return std::unexpected(r.error());
-  return lossy(archive_path.native());
+  return base::text::lossy_utf8(archive_path.native());
 }
 
 }  // namespace vantorel::foundation::logging

@@ -14,20 +14,6 @@ std::size_t offset_of_last_chars(std::string_view s, std::size_t n) {
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t first = text.size();
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto step = base::text::decode_utf8(text, pos);
-    if (!(step.valid && base::text::is_white_space(step.scalar))) {
-      if (first == text.size()) first = pos;
-      end = pos + step.length;
-    }
-    pos += step.length;
-  }
-  return first >= end ? std::string_view() : text.substr(first, end - first);
-}
-
 std::string truncate_text(std::string_view text, std::size_t max_chars, std::string_view marker,
                           TruncatePosition position) {
   if (max_chars == 0 || base::text::count_chars(text) <= max_chars) return std::string(text);

@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "components/base/text/utf8.h"
+
 namespace vantorel::foundation::utils {
 
-// `text` without leading and trailing white space (the Unicode White_Space set).
-std::string_view trim_white_space(std::string_view text);
+// `text` without leading and trailing white space (the Unicode White_Space set); bytes that are
+// not UTF-8 are never white space.
+using base::text::trim_white_space;
 
 // Where truncate_text puts its marker.
 enum class TruncatePosition {

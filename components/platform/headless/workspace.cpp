@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "components/base/text/ascii.h"
 #include "components/platform/headless/png.h"
 
 namespace vantorel::platform::headless {
@@ -14,14 +15,6 @@ namespace {
 
 constexpr std::uint32_t kMaxIconSide = 1024;
 constexpr std::uint32_t kDocumentIconRgba = 0xB0B0B0FF;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = lower(c);
-  return out;
-}
 
 // The scheme of a URL text, lower-cased; nullopt when the text does not start with one.
 std::optional<std::string> scheme_of(std::string_view url) {
@@ -33,7 +26,7 @@ std::optional<std::string> scheme_of(std::string_view url) {
     const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
     if (!(letter || (i > 0 && other))) return std::nullopt;
   }
-  return lowered(url.substr(0, colon));
+  return base::text::ascii_lowercase(url.substr(0, colon));
 }
 
 // The lower-cased extension of the last path segment of a file URL.
@@ -44,7 +37,7 @@ std::optional<std::string> file_extension_of(std::string_view url) {
   const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
-  return lowered(name.substr(dot + 1));
+  return base::text::ascii_lowercase(name.substr(dot + 1));
 }
 
 bool has(const std::vector<std::string>& list, std::string_view value) {
@@ -259,7 +252,7 @@ std::optional<std::filesystem::path> Workspace::default_application_for_content_
 std::optional<std::vector<std::string>> Workspace::handlers_for_url_scheme(
     std::string_view scheme) {
   std::lock_guard lock(mutex_);
-  const auto key = lowered(scheme);
+  const auto key = base::text::ascii_lowercase(scheme);
   std::vector<std::string> out;
   for (const auto& app : installed_) {
     if (app.bundle_id && has(app.url_schemes, key) && !has(out, *app.bundle_id)) {
@@ -271,7 +264,7 @@ std::optional<std::vector<std::string>> Workspace::handlers_for_url_scheme(
 
 std::optional<std::string> Workspace::default_handler_for_url_scheme(std::string_view scheme) {
   std::lock_guard lock(mutex_);
-  auto it = default_for_scheme_.find(lowered(scheme));
+  auto it = default_for_scheme_.find(base::text::ascii_lowercase(scheme));
   if (it == default_for_scheme_.end()) return std::nullopt;
   const auto* app = installed_at(it->second);
   if (!app) return std::nullopt;
@@ -311,8 +304,8 @@ void Workspace::open_urls_with_application(std::vector<std::string> urls,
 }
 
 void Workspace::install(InstalledApplication application) {
-  for (auto& s : application.url_schemes) s = lowered(s);
-  for (auto& e : application.file_extensions) e = lowered(e);
+  for (auto& s : application.url_schemes) s = base::text::ascii_lowercase(s);
+  for (auto& e : application.file_extensions) e = base::text::ascii_lowercase(e);
   std::lock_guard lock(mutex_);
   auto it = std::find_if(installed_.begin(), installed_.end(), [&](const auto& app) {
     return app.bundle_path == application.bundle_path;
@@ -337,7 +330,7 @@ void Workspace::quit(std::int32_t pid) {
 
 void Workspace::set_default_for_scheme(std::string scheme, std::filesystem::path bundle_path) {
   std::lock_guard lock(mutex_);
-  default_for_scheme_[lowered(scheme)] = std::move(bundle_path);
+  default_for_scheme_[base::text::ascii_lowercase(scheme)] = std::move(bundle_path);
 }
 
 void Workspace::set_default_for_content_type(std::string content_type,
@@ -349,7 +342,7 @@ void Workspace::set_default_for_content_type(std::string content_type,
 void Workspace::set_default_for_extension(std::string extension,
                                           std::filesystem::path bundle_path) {
   std::lock_guard lock(mutex_);
-  default_for_extension_[lowered(extension)] = std::move(bundle_path);
+  default_for_extension_[base::text::ascii_lowercase(extension)] = std::move(bundle_path);
 }
 
 void Workspace::refuse_opens(bool refuse) {
