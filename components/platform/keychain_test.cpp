@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "components/base/crypto/random.h"
 #include "components/base/log/capture_sink.h"
@@ -54,7 +56,18 @@ class PrivateSecretService {
       return;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    ready_ = true;
+    // --daemonize returns before the service has claimed its bus name and unlocked the login
+    // collection; on a loaded machine the first request can come too early. Wait until a probe
+    // item round-trips (bounded: a daemon that never answers skips the tests).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (probe()) {
+        ready_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    why_not_ = "the Secret Service did not answer";
   }
   ~PrivateSecretService() {
     // The keyring daemon exits with its bus.
@@ -66,6 +79,16 @@ class PrivateSecretService {
   const std::string& why_not() const { return why_not_; }
 
  private:
+  static bool probe() {
+    auto keychain = SecretServiceKeychain::connect();
+    if (!keychain) return false;
+    const KeychainItemId id{std::nullopt, "vantorel.test.probe", "probe"};
+    if (!(*keychain)->set_generic_password(id, "ok")) return false;
+    auto back = (*keychain)->find_generic_password(id);
+    bool answered = back && *back == std::optional<std::string>("ok");
+    return (*keychain)->delete_generic_password(id).has_value() && answered;
+  }
+
   fs::path home_;
   std::string address_;
   pid_t bus_pid_ = -1;
