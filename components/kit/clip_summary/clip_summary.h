@@ -51,8 +51,7 @@ struct ClipEntrySummary {
 
   // The id of the entry, whichever kind it is.
   const std::string& id() const {
-    return std::visit([](const auto& kind) -> const std::string& { return kind.inner.id; },
-                      value);
+    return std::visit([](const auto& kind) -> const std::string& { return kind.inner.id; }, value);
   }
 
   friend bool operator==(const ClipEntrySummary&, const ClipEntrySummary&) = default;

@@ -136,10 +136,9 @@ ClipDatabase::tag_counts() const {
 
 asio::awaitable<Result<std::int64_t>> ClipDatabase::count_tagged() const {
   auto count_in = [](std::string_view table) {
-    return [sql = fmt::format("SELECT COUNT(*) FROM {} WHERE tags IS NOT NULL AND tags != ?",
-                              table)](Connection& c) {
-      return c.query_scalar<std::int64_t>(sql, {"[]"});
-    };
+    return
+        [sql = fmt::format("SELECT COUNT(*) FROM {} WHERE tags IS NOT NULL AND tags != ?", table)](
+            Connection& c) { return c.query_scalar<std::int64_t>(sql, {"[]"}); };
   };
   auto docs_work = count_in("docs");
   auto docs = co_await db_.run_with_retry(kRetry, std::move(docs_work));
@@ -218,7 +217,7 @@ asio::awaitable<Result<std::set<std::string>>> ClipDatabase::query_live_clip_app
 // --- Search reindex marks --------------------------------------------------------------------
 
 database::Result<std::uint64_t> ClipDatabase::mark_dirty_generation_tx(Connection& conn,
-                                                                      std::string_view id) {
+                                                                       std::string_view id) {
   auto state = conn.query_optional("SELECT id FROM search_index_state WHERE id = 1 LIMIT 1", {},
                                    [](const Row& r) { return r.get<std::int64_t>(0); });
   if (!state) return std::unexpected(std::move(state.error()));
@@ -237,13 +236,13 @@ database::Result<std::uint64_t> ClipDatabase::mark_dirty_generation_tx(Connectio
   auto raised = conn.execute(
       "UPDATE search_index_state SET dirty_generation = dirty_generation + 1 WHERE id = 1");
   if (!raised) return std::unexpected(std::move(raised.error()));
-  auto generation = conn.query_one(
-      "SELECT dirty_generation FROM search_index_state WHERE id = 1 LIMIT 1", {},
-      [](const Row& r) { return r.get<std::int64_t>(0); });
+  auto generation =
+      conn.query_one("SELECT dirty_generation FROM search_index_state WHERE id = 1 LIMIT 1", {},
+                     [](const Row& r) { return r.get<std::int64_t>(0); });
   if (!generation) return std::unexpected(std::move(generation.error()));
-  auto marked = conn.execute(
-      "INSERT OR REPLACE INTO search_reindex_dirty (clip_id, queued_at) VALUES (?, ?)",
-      {id, *generation});
+  auto marked =
+      conn.execute("INSERT OR REPLACE INTO search_reindex_dirty (clip_id, queued_at) VALUES (?, ?)",
+                   {id, *generation});
   if (!marked) return std::unexpected(std::move(marked.error()));
   return *generation < 0 ? 0 : static_cast<std::uint64_t>(*generation);
 }
@@ -286,8 +285,8 @@ asio::awaitable<Result<void>> ClipDatabase::upsert_retention_policy_row(
 asio::awaitable<Result<void>> ClipDatabase::mark_retention_executed_row(
     std::int64_t executed_at) const {
   auto work = [executed_at](Connection& c) -> SqlResult<void> {
-    auto r = c.execute("UPDATE retention_policy SET last_executed_at = ? WHERE id = 1",
-                       {executed_at});
+    auto r =
+        c.execute("UPDATE retention_policy SET last_executed_at = ? WHERE id = 1", {executed_at});
     if (!r) return std::unexpected(std::move(r.error()));
     return {};
   };
@@ -299,15 +298,14 @@ asio::awaitable<Result<std::optional<std::optional<std::int64_t>>>>
 ClipDatabase::get_last_executed_at() const {
   auto work = [](Connection& c) {
     return c.query_optional("SELECT last_executed_at FROM retention_policy WHERE id = 1 LIMIT 1",
-                            {},
-                            [](const Row& r) { return r.get<std::optional<std::int64_t>>(0); });
+                            {}, [](const Row& r) { return r.get<std::optional<std::int64_t>>(0); });
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));
 }
 
-asio::awaitable<Result<std::optional<RetentionPolicyRow>>>
-ClipDatabase::get_retention_policy_row() const {
+asio::awaitable<Result<std::optional<RetentionPolicyRow>>> ClipDatabase::get_retention_policy_row()
+    const {
   auto work = [](Connection& c) {
     return c.query_optional(
         "SELECT policy_json, last_executed_at FROM retention_policy WHERE id = 1 LIMIT 1", {},
@@ -379,8 +377,7 @@ ClipDatabase::query_pinned_at_for_ids(std::vector<std::string> ids) const {
           fmt::format("SELECT id, pinned_at FROM history_index "
                       "WHERE id IN ({}) AND pinned_at IS NOT NULL",
                       placeholders(chunk.size())),
-          params,
-          [&out](const Row& r) { out[r.get<std::string>(0)] = r.get<std::int64_t>(1); });
+          params, [&out](const Row& r) { out[r.get<std::string>(0)] = r.get<std::int64_t>(1); });
       if (!rows) return std::unexpected(std::move(rows.error()));
     }
     return out;
@@ -398,7 +395,8 @@ asio::awaitable<Result<std::int64_t>> ClipDatabase::count_pinned_unified() const
 asio::awaitable<Result<std::optional<ClipWithTimestamps>>> ClipDatabase::query_pinned_by_index(
     std::int64_t position, std::optional<bool> ascending) const {
   const bool oldest_first = ascending.value_or(false);
-  auto work = [position, oldest_first](Connection& c) -> SqlResult<std::optional<ClipWithTimestamps>> {
+  auto work = [position,
+               oldest_first](Connection& c) -> SqlResult<std::optional<ClipWithTimestamps>> {
     auto id = c.query_optional(
         fmt::format("SELECT id FROM history_index WHERE +type = 'clip' AND pinned_at IS NOT NULL "
                     "ORDER BY pinned_at {} LIMIT 1 OFFSET ?",

@@ -285,8 +285,8 @@ class ClipDatabase {
   // in one transaction without retry. A device id naming no stored device is written as NULL.
   // Errors: Query (the doc's tags or metadata cannot be written as JSON; no SQL runs), Database.
   Task<UpsertOutcome> upsert_doc_tx(file::doc::ClipDoc doc, clip::ClipDevice device,
-                                    std::optional<std::string> preview_type,
-                                    std::int64_t byte_size, SyncIntent sync_intent) const;
+                                    std::optional<std::string> preview_type, std::int64_t byte_size,
+                                    SyncIntent sync_intent) const;
   // Turns the clip `clip_id` into the doc in one transaction: as upsert_doc_tx (snapshots and
   // timeline row written whatever the revision outcome; the doc takes the clip's pin), then the
   // clip's row and timeline row are deleted. Fails, changing nothing, when the clip row is gone.
@@ -306,7 +306,7 @@ class ClipDatabase {
                                                 std::int64_t incoming_revision) const;
   // The bundle ids of the doc's snapshot rows.
   static SqlResult<std::unordered_set<std::string>> get_existing_snapshot_ids(Connection& conn,
-                                                                             std::string_view id);
+                                                                              std::string_view id);
 
   // --- Templates --------------------------------------------------------------------------------
 
@@ -329,8 +329,7 @@ class ClipDatabase {
   Task<std::uint64_t> mark_dirty_generation(std::string id) const;
   static SqlResult<std::uint64_t> mark_dirty_generation_tx(Connection& conn, std::string_view id);
   // Removes the item's mark only when it still carries `generation`; returns 1 or 0.
-  Task<std::uint64_t> clear_dirty_flag_if_generation(std::string id,
-                                                     std::int64_t generation) const;
+  Task<std::uint64_t> clear_dirty_flag_if_generation(std::string id, std::int64_t generation) const;
 
   // --- Deletes and tombstones -------------------------------------------------------------------
 
@@ -398,10 +397,9 @@ class ClipDatabase {
   Task<std::int64_t> count_history_index(std::optional<std::string> kind) const;
   Task<std::vector<HistoryIndexRecord>> query_history_index_by_ids(
       std::vector<std::string> ids) const;
-  Task<std::vector<HistoryIndexRecord>> query_history_index_paged(std::optional<std::int64_t> offset,
-                                                                  std::int64_t limit,
-                                                                  bool ascending,
-                                                                  std::optional<std::string> kind) const;
+  Task<std::vector<HistoryIndexRecord>> query_history_index_paged(
+      std::optional<std::int64_t> offset, std::int64_t limit, bool ascending,
+      std::optional<std::string> kind) const;
   // The kind of the item's timeline row; absent without a row or for another type text.
   Task<std::optional<HistoryIndexType>> query_history_kind(std::string id) const;
 

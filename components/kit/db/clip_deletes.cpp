@@ -160,8 +160,8 @@ asio::awaitable<Result<std::uint64_t>> ClipDatabase::confirm_tombstone(std::stri
 asio::awaitable<Result<std::uint64_t>> ClipDatabase::prune_expired_tombstones() const {
   auto work = [self = this](Connection& c) -> SqlResult<std::uint64_t> {
     const std::int64_t cutoff = self->now_millis() - kTombstoneTtlMillis;
-    auto removed = c.execute(
-        "DELETE FROM tombstones WHERE cloud_confirmed = 1 AND deleted_at <= ?", {cutoff});
+    auto removed =
+        c.execute("DELETE FROM tombstones WHERE cloud_confirmed = 1 AND deleted_at <= ?", {cutoff});
     if (!removed) return std::unexpected(std::move(removed.error()));
     return static_cast<std::uint64_t>(*removed);
   };
@@ -192,7 +192,8 @@ asio::awaitable<Result<std::unordered_set<std::string>>> ClipDatabase::query_liv
         sql += " AND kind = ?";
         params.emplace_back(kDefaultKind);
       }
-      auto rows = c.for_each(sql, params, [&out](const Row& r) { out.insert(r.get<std::string>(0)); });
+      auto rows =
+          c.for_each(sql, params, [&out](const Row& r) { out.insert(r.get<std::string>(0)); });
       if (!rows) return std::unexpected(std::move(rows.error()));
     }
     return out;

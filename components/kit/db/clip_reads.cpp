@@ -73,10 +73,10 @@ ClipDatabase::query_by_id_with_timestamps(std::string id) const {
 asio::awaitable<Result<std::vector<ClipWithTimestamps>>> ClipDatabase::query_all_with_timestamps(
     bool ascending) const {
   auto work = [ascending](Connection& c) {
-    return c.query_all(fmt::format("SELECT {} FROM {} ORDER BY history_index.updated_at {}",
-                                   internal::kClipWithTimesColumns, kClipJoin,
-                                   direction(ascending)),
-                       {}, internal::read_clip_with_times);
+    return c.query_all(
+        fmt::format("SELECT {} FROM {} ORDER BY history_index.updated_at {}",
+                    internal::kClipWithTimesColumns, kClipJoin, direction(ascending)),
+        {}, internal::read_clip_with_times);
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));
@@ -88,10 +88,10 @@ ClipDatabase::query_with_options_with_timestamps(std::optional<std::int64_t> off
                                                  bool ascending) const {
   auto work = [offset, limit, pin, ascending](Connection& c) {
     const std::string condition = pin_condition(pin);
-    std::string sql = fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {} LIMIT ?",
-                                  internal::kClipWithTimesColumns, kClipJoin,
-                                  condition.empty() ? "" : " WHERE " + condition,
-                                  direction(ascending));
+    std::string sql =
+        fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {} LIMIT ?",
+                    internal::kClipWithTimesColumns, kClipJoin,
+                    condition.empty() ? "" : " WHERE " + condition, direction(ascending));
     std::vector<database::Param> params = {limit};
     if (offset) {
       sql += " OFFSET ?";
@@ -106,7 +106,8 @@ ClipDatabase::query_with_options_with_timestamps(std::optional<std::int64_t> off
 asio::awaitable<Result<std::int64_t>> ClipDatabase::count(HistoryPinFilter pin) const {
   auto work = [pin](Connection& c) {
     std::string condition;
-    if (pin == HistoryPinFilter::PinnedOnly) condition = " WHERE history_index.pinned_at IS NOT NULL";
+    if (pin == HistoryPinFilter::PinnedOnly)
+      condition = " WHERE history_index.pinned_at IS NOT NULL";
     if (pin == HistoryPinFilter::UnpinnedOnly) condition = " WHERE history_index.pinned_at IS NULL";
     return c.query_scalar<std::int64_t>(fmt::format(
         "SELECT COUNT(*) FROM clips INNER JOIN history_index ON history_index.id = clips.id{}",
@@ -163,12 +164,11 @@ ClipDatabase::query_updated_at_by_ids(std::vector<std::string> ids) const {
     for (const auto chunk : id_chunks(distinct)) {
       std::vector<database::Param> params = {"clip"};
       params.insert(params.end(), chunk.begin(), chunk.end());
-      auto rows = c.for_each(fmt::format("SELECT id, updated_at FROM history_index "
-                                         "WHERE +type = ? AND id IN ({})",
-                                         placeholders(chunk.size())),
-                             params, [&out](const Row& r) {
-                               out[r.get<std::string>(0)] = r.get<std::int64_t>(1);
-                             });
+      auto rows = c.for_each(
+          fmt::format("SELECT id, updated_at FROM history_index "
+                      "WHERE +type = ? AND id IN ({})",
+                      placeholders(chunk.size())),
+          params, [&out](const Row& r) { out[r.get<std::string>(0)] = r.get<std::int64_t>(1); });
       if (!rows) return std::unexpected(std::move(rows.error()));
     }
     return out;
@@ -257,12 +257,12 @@ asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipDatabase::query_win
         break;
     }
     args.add(limit);
-    auto rows = c.query_all(
-        fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {}, "
-                    "history_index.id {} LIMIT ?",
-                    kHistoryIndexColumns, history_from_clause(filter), where_clause(terms), order,
-                    order),
-        args.params(), [](const Row& r) { return read_history_index_record(r); });
+    auto rows =
+        c.query_all(fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {}, "
+                                "history_index.id {} LIMIT ?",
+                                kHistoryIndexColumns, history_from_clause(filter),
+                                where_clause(terms), order, order),
+                    args.params(), [](const Row& r) { return read_history_index_record(r); });
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (reverse) std::reverse(rows->begin(), rows->end());
     return std::move(*rows);
@@ -284,8 +284,14 @@ ClipDatabase::query_history_index_by_ids_filtered(std::vector<std::string> ids,
     for (const auto chunk : id_chunks(distinct)) {
       SqlArgs args;
       args.add_all(chunk);
-      auto terms = filter_conditions(
-          filter, FilterRule{.byte_size_range = false, .source_app_missing = false}, args);
+      // The filter's terms must not pick an index: the id list, through the key, is the narrow
+      // side.
+      auto terms = filter_conditions(filter,
+                                     FilterRule{.byte_size_range = false,
+                                                .source_app_missing = false,
+                                                .keep_order_index = true,
+                                                .order_column = "id"},
+                                     args);
       terms.insert(terms.begin(),
                    fmt::format("history_index.id IN ({})", placeholders(chunk.size())));
       auto rows = c.for_each(
@@ -316,7 +322,8 @@ asio::awaitable<Result<std::vector<std::string>>> ClipDatabase::query_ids_with_f
   auto migrated = co_await db_.ensure_migrated();
   if (!migrated) co_return std::unexpected(Error::database(std::move(migrated.error())));
   if (filter.matches_nothing()) co_return std::vector<std::string>{};
-  auto work = [filter = std::move(filter), limit](Connection& c) -> SqlResult<std::vector<std::string>> {
+  auto work = [filter = std::move(filter),
+               limit](Connection& c) -> SqlResult<std::vector<std::string>> {
     if (auto r = load_whitelist(c, filter); !r) return std::unexpected(std::move(r.error()));
     SqlArgs args;
     const auto terms = filter_conditions(filter, FilterRule{.keep_order_index = true}, args);

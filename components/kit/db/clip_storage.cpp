@@ -143,8 +143,7 @@ asio::awaitable<std::uint64_t> ClipDatabase::query_ids_byte_size_sum(
   if (!r) {
     const Error error = Error::database(std::move(r.error()));
     const std::string text = foundation::logging::error_text(error);
-    base::log::warn("vantorel_kit::db",
-                    {{"event", "byte_size_sum.query_failed"}, {"error", text}},
+    base::log::warn("vantorel_kit::db", {{"event", "byte_size_sum.query_failed"}, {"error", text}},
                     "reclaim estimate reported as zero");
     co_return 0;
   }
@@ -221,8 +220,9 @@ asio::awaitable<Result<std::vector<std::string>>> ClipDatabase::query_ids_exceed
     }
     over.push_back(std::move(row));
   }
-  std::stable_sort(over.begin(), over.end(),
-                   [](const SizedRow& a, const SizedRow& b) { return a.updated_at < b.updated_at; });
+  std::stable_sort(over.begin(), over.end(), [](const SizedRow& a, const SizedRow& b) {
+    return a.updated_at < b.updated_at;
+  });
   std::vector<std::string> ids;
   ids.reserve(over.size());
   for (auto& row : over) ids.push_back(std::move(row.id));
@@ -243,9 +243,10 @@ asio::awaitable<Result<void>> ClipDatabase::run_vacuum() const {
 
 // --- Size-ordered listing --------------------------------------------------------------------
 
-asio::awaitable<Result<std::int64_t>> ClipDatabase::count_with_filter(
-    HistoryQueryFilter filter, std::string condition, std::string expression,
-    FilterRule rule) const {
+asio::awaitable<Result<std::int64_t>> ClipDatabase::count_with_filter(HistoryQueryFilter filter,
+                                                                      std::string condition,
+                                                                      std::string expression,
+                                                                      FilterRule rule) const {
   auto work = [filter = std::move(filter), condition = std::move(condition),
                expression = std::move(expression), rule](Connection& c) -> SqlResult<std::int64_t> {
     if (filter.ids) {
@@ -256,10 +257,10 @@ asio::awaitable<Result<std::int64_t>> ClipDatabase::count_with_filter(
     SqlArgs args;
     auto terms = filter_conditions(filter, rule, args);
     terms.insert(terms.begin(), condition);
-    return c.query_scalar<std::int64_t>(fmt::format("SELECT {} FROM {}{} LIMIT 1", expression,
-                                                    history_from_clause(filter),
-                                                    where_clause(terms)),
-                                        args.params());
+    return c.query_scalar<std::int64_t>(
+        fmt::format("SELECT {} FROM {}{} LIMIT 1", expression, history_from_clause(filter),
+                    where_clause(terms)),
+        args.params());
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));
@@ -269,11 +270,12 @@ asio::awaitable<Result<std::pair<std::int64_t, std::int64_t>>>
 ClipDatabase::query_size_totals_with_filter(HistoryQueryFilter filter) const {
   const FilterRule rule{.source_app_missing = false};
   HistoryQueryFilter for_count = filter;
-  auto count = co_await count_with_filter(std::move(for_count), "\"history_index\".\"byte_size\" > 0",
-                                          "COUNT(*)", rule);
+  auto count = co_await count_with_filter(std::move(for_count),
+                                          "\"history_index\".\"byte_size\" > 0", "COUNT(*)", rule);
   if (!count) co_return std::unexpected(std::move(count.error()));
-  auto bytes = co_await count_with_filter(std::move(filter), "\"history_index\".\"byte_size\" > 0",
-                                          "COALESCE(SUM(\"history_index\".\"byte_size\"), 0)", rule);
+  auto bytes =
+      co_await count_with_filter(std::move(filter), "\"history_index\".\"byte_size\" > 0",
+                                 "COALESCE(SUM(\"history_index\".\"byte_size\"), 0)", rule);
   if (!bytes) co_return std::unexpected(std::move(bytes.error()));
   co_return std::pair(*count, *bytes);
 }
@@ -339,7 +341,8 @@ asio::awaitable<Result<SizePage>> ClipDatabase::query_by_size(HistoryQueryFilter
 
 asio::awaitable<Result<std::unordered_set<std::string>>> ClipDatabase::query_live_ids_by_type(
     std::string kind) const {
-  auto work = [kind = std::move(kind)](Connection& c) -> SqlResult<std::unordered_set<std::string>> {
+  auto work = [kind =
+                   std::move(kind)](Connection& c) -> SqlResult<std::unordered_set<std::string>> {
     std::unordered_set<std::string> out;
     auto rows = c.for_each("SELECT id FROM history_index WHERE type = ?", {kind},
                            [&out](const Row& r) { out.insert(r.get<std::string>(0)); });
@@ -365,7 +368,8 @@ asio::awaitable<Result<std::vector<std::string>>> ClipDatabase::query_null_previ
 asio::awaitable<Result<std::uint64_t>> ClipDatabase::update_history_index_preview_types_batch(
     std::vector<std::pair<std::string, std::string>> preview_types) const {
   if (preview_types.empty()) co_return 0;
-  auto work = [preview_types = std::move(preview_types)](Connection& c) -> SqlResult<std::uint64_t> {
+  auto work = [preview_types =
+                   std::move(preview_types)](Connection& c) -> SqlResult<std::uint64_t> {
     std::uint64_t total = 0;
     for (const auto& [id, preview_type] : preview_types) {
       auto changed =

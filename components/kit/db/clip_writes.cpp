@@ -62,8 +62,8 @@ database::Result<void> check_device_id(ClipDatabase::Connection& conn,
 
 database::Result<void> ClipDatabase::upsert_source_app_tx(Connection& conn,
                                                           const clip::ClipApp& app) {
-  auto known = exists(conn, "SELECT EXISTS (SELECT * FROM clip_apps WHERE id = ?)",
-                      app.identifier());
+  auto known =
+      exists(conn, "SELECT EXISTS (SELECT * FROM clip_apps WHERE id = ?)", app.identifier());
   if (!known) return std::unexpected(std::move(known.error()));
   if (*known) return {};
   const ClipAppRecord r = ClipAppRecord::from_app(app);
@@ -171,8 +171,8 @@ asio::awaitable<Result<UpsertOutcome>> ClipDatabase::upsert_bundle_tx(BundleUpse
     if (!times) return std::unexpected(std::move(times.error()));
     auto row = NewHistoryIndexRecord::clip_full(
         in.timeline_id, times->created_at, times->updated_at, in.preview_type, std::nullopt,
-        in.source_app_id, in.source_site_id, in.source_device_id, in.source_sender_id,
-        in.byte_size, in.sync_intent);
+        in.source_app_id, in.source_site_id, in.source_device_id, in.source_sender_id, in.byte_size,
+        in.sync_intent);
     if (auto r = to_sql(history_index_ops::upsert(c, std::move(row))); !r) {
       return std::unexpected(std::move(r.error()));
     }
@@ -200,9 +200,9 @@ database::Result<UpsertOutcome> ClipDatabase::upsert_doc_record_tx(
     }
     return UpsertOutcome{UpsertResult::Updated, now_millis()};
   }
-  auto updated_at = conn.query_optional(
-      "SELECT updated_at FROM history_index WHERE id = ? LIMIT 1", {record.id},
-      [](const Row& r) { return r.get<std::int64_t>(0); });
+  auto updated_at =
+      conn.query_optional("SELECT updated_at FROM history_index WHERE id = ? LIMIT 1", {record.id},
+                          [](const Row& r) { return r.get<std::int64_t>(0); });
   if (!updated_at) return std::unexpected(std::move(updated_at.error()));
   return UpsertOutcome{UpsertResult::Unchanged, updated_at->value_or(0)};
 }
@@ -281,16 +281,15 @@ asio::awaitable<Result<UpsertOutcome>> ClipDatabase::write_doc(
       if (!clip_row) return std::unexpected(std::move(clip_row.error()));
       if (*clip_row) pinned_at = (*clip_row)->pinned_at;
     }
-    auto timeline = NewHistoryIndexRecord::doc_full(record.id, in.created_at, outcome->updated_at,
-                                                    pinned_at, in.preview_type, in.byte_size,
-                                                    in.sync_intent);
+    auto timeline =
+        NewHistoryIndexRecord::doc_full(record.id, in.created_at, outcome->updated_at, pinned_at,
+                                        in.preview_type, in.byte_size, in.sync_intent);
     if (auto r = to_sql(history_index_ops::upsert(c, std::move(timeline))); !r) {
       return std::unexpected(std::move(r.error()));
     }
     if (!upgrade) return *outcome;
 
-    auto clip_present = c.query_optional("SELECT id FROM clips WHERE id = ? LIMIT 1",
-                                         {*in.clip_id},
+    auto clip_present = c.query_optional("SELECT id FROM clips WHERE id = ? LIMIT 1", {*in.clip_id},
                                          [](const Row& r) { return r.get<std::string>(0); });
     if (!clip_present) return std::unexpected(std::move(clip_present.error()));
     if (!*clip_present) {
@@ -313,16 +312,16 @@ asio::awaitable<Result<UpsertOutcome>> ClipDatabase::write_doc(
 asio::awaitable<Result<UpsertOutcome>> ClipDatabase::upsert_doc_tx(
     file::doc::ClipDoc doc, clip::ClipDevice device, std::optional<std::string> preview_type,
     std::int64_t byte_size, SyncIntent sync_intent) const {
-  auto r = co_await write_doc(std::move(doc), std::move(device), std::move(preview_type),
-                              byte_size, sync_intent, std::nullopt);
+  auto r = co_await write_doc(std::move(doc), std::move(device), std::move(preview_type), byte_size,
+                              sync_intent, std::nullopt);
   co_return r;
 }
 
 asio::awaitable<Result<UpsertOutcome>> ClipDatabase::upgrade_clip_to_doc_tx(
     file::doc::ClipDoc doc, clip::ClipDevice device, std::optional<std::string> preview_type,
     std::int64_t byte_size, SyncIntent sync_intent, std::string clip_id) const {
-  auto r = co_await write_doc(std::move(doc), std::move(device), std::move(preview_type),
-                              byte_size, sync_intent, std::move(clip_id));
+  auto r = co_await write_doc(std::move(doc), std::move(device), std::move(preview_type), byte_size,
+                              sync_intent, std::move(clip_id));
   co_return r;
 }
 
@@ -352,9 +351,11 @@ asio::awaitable<Result<std::optional<DocRecord>>> ClipDatabase::query_doc_by_id(
 
 // --- Templates -------------------------------------------------------------------------------
 
-asio::awaitable<Result<TemplateRecord>> ClipDatabase::write_template(
-    bool insert, clip::ClipDevice device, TemplateRecord record, std::int64_t byte_size,
-    SyncIntent sync_intent) const {
+asio::awaitable<Result<TemplateRecord>> ClipDatabase::write_template(bool insert,
+                                                                     clip::ClipDevice device,
+                                                                     TemplateRecord record,
+                                                                     std::int64_t byte_size,
+                                                                     SyncIntent sync_intent) const {
   auto work = [self = this, insert, device = std::move(device), record = std::move(record),
                byte_size, sync_intent](Connection& c) -> SqlResult<TemplateRecord> {
     const std::int64_t now = self->now_millis();
@@ -393,16 +394,16 @@ asio::awaitable<Result<TemplateRecord>> ClipDatabase::write_template(
 asio::awaitable<Result<TemplateRecord>> ClipDatabase::insert_template(
     clip::ClipDevice device, TemplateRecord record, std::int64_t byte_size,
     SyncIntent sync_intent) const {
-  auto r = co_await write_template(true, std::move(device), std::move(record), byte_size,
-                                   sync_intent);
+  auto r =
+      co_await write_template(true, std::move(device), std::move(record), byte_size, sync_intent);
   co_return r;
 }
 
 asio::awaitable<Result<TemplateRecord>> ClipDatabase::update_template(
     clip::ClipDevice device, TemplateRecord record, std::int64_t byte_size,
     SyncIntent sync_intent) const {
-  auto r = co_await write_template(false, std::move(device), std::move(record), byte_size,
-                                   sync_intent);
+  auto r =
+      co_await write_template(false, std::move(device), std::move(record), byte_size, sync_intent);
   co_return r;
 }
 

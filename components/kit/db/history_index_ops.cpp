@@ -73,8 +73,8 @@ database::Result<void> prepare_history_whitelist(Connection& conn,
     // A savepoint opens a transaction outside one and nests inside the caller's.
     if (auto r = conn.execute_batch("SAVEPOINT history_whitelist_chunk"); !r) return r;
     for (const std::string& id : chunk) {
-      auto inserted = conn.execute("INSERT OR IGNORE INTO temp_history_whitelist (id) VALUES (?)",
-                                   {id});
+      auto inserted =
+          conn.execute("INSERT OR IGNORE INTO temp_history_whitelist (id) VALUES (?)", {id});
       if (!inserted) {
         (void)conn.execute_batch(
             "ROLLBACK TO history_whitelist_chunk; RELEASE history_whitelist_chunk");
@@ -108,11 +108,21 @@ Result<void> upsert(Connection& conn, NewHistoryIndexRecord record) {
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
       "\"type\" = ?, \"created_at\" = ?, \"updated_at\" = ?";
   std::vector<database::Param> params = {
-      record.id,           record.type,           record.created_at,
-      record.updated_at,   record.pinned_at,      record.source_app_id,
-      record.source_site_id, record.source_device_id, record.source_sender_id,
-      record.preview_type, record.byte_size,      record.sync_intent,
-      record.type,         record.created_at,     record.updated_at,
+      record.id,
+      record.type,
+      record.created_at,
+      record.updated_at,
+      record.pinned_at,
+      record.source_app_id,
+      record.source_site_id,
+      record.source_device_id,
+      record.source_sender_id,
+      record.preview_type,
+      record.byte_size,
+      record.sync_intent,
+      record.type,
+      record.created_at,
+      record.updated_at,
   };
   auto assign_if = [&](std::string_view column, const auto& value) {
     if (!value) return;
@@ -167,8 +177,8 @@ Result<std::uint64_t> delete_by_ids(Connection& conn, const std::vector<std::str
 
 Result<std::optional<HistoryIndexRecord>> query_by_id(Connection& conn, std::string_view id) {
   return q(conn.query_optional(
-      fmt::format("SELECT {} FROM history_index WHERE id = ? LIMIT 1", kHistoryIndexColumns),
-      {id}, [](const Row& r) { return read_history_index_record(r); }));
+      fmt::format("SELECT {} FROM history_index WHERE id = ? LIMIT 1", kHistoryIndexColumns), {id},
+      [](const Row& r) { return read_history_index_record(r); }));
 }
 
 Result<std::vector<HistoryIndexRecord>> query_by_ids(Connection& conn,
@@ -178,10 +188,10 @@ Result<std::vector<HistoryIndexRecord>> query_by_ids(Connection& conn,
   std::vector<HistoryIndexRecord> out;
   for (const auto chunk : id_chunks(distinct)) {
     const std::vector<database::Param> params(chunk.begin(), chunk.end());
-    auto rows = conn.for_each(fmt::format("SELECT {} FROM history_index WHERE id IN ({})",
-                                          kHistoryIndexColumns, placeholders(chunk.size())),
-                              params,
-                              [&out](const Row& r) { out.push_back(read_history_index_record(r)); });
+    auto rows = conn.for_each(
+        fmt::format("SELECT {} FROM history_index WHERE id IN ({})", kHistoryIndexColumns,
+                    placeholders(chunk.size())),
+        params, [&out](const Row& r) { out.push_back(read_history_index_record(r)); });
     if (!rows) return std::unexpected(Error::query(std::move(rows.error())));
   }
   return out;
@@ -226,8 +236,7 @@ Result<std::uint64_t> update_byte_sizes_batch(
     Connection& conn, const std::vector<std::pair<std::string, std::int64_t>>& sizes) {
   std::uint64_t total = 0;
   for (const auto& [id, size] : sizes) {
-    auto changed =
-        conn.execute("UPDATE history_index SET byte_size = ? WHERE id = ?", {size, id});
+    auto changed = conn.execute("UPDATE history_index SET byte_size = ? WHERE id = ?", {size, id});
     if (!changed) return std::unexpected(Error::query(std::move(changed.error())));
     total += static_cast<std::uint64_t>(*changed);
   }

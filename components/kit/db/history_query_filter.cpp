@@ -16,11 +16,15 @@ std::string column(std::string_view name, const FilterRule& rule) {
 }  // namespace
 
 std::string history_from_clause(const HistoryQueryFilter& filter) {
-  if (filter.ids && !filter.ids->empty()) {
-    return "history_index INNER JOIN temp_history_whitelist "
-           "ON temp_history_whitelist.id = history_index.id";
+  if (!filter.ids) return "history_index";
+  // A short list drives the read through the primary key and leaves little to sort; a long one
+  // is left to the planner, which walks the order index and probes the list.
+  if (filter.ids->size() <= kSmallWhitelist) {
+    return "temp_history_whitelist CROSS JOIN history_index "
+           "ON history_index.id = temp_history_whitelist.id";
   }
-  return "history_index";
+  return "history_index INNER JOIN temp_history_whitelist "
+         "ON temp_history_whitelist.id = history_index.id";
 }
 
 std::vector<std::string> filter_conditions(const HistoryQueryFilter& filter, const FilterRule& rule,

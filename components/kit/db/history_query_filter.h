@@ -7,6 +7,7 @@
 //
 // A plain value type; copies are deep. Thread-compatible.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,9 +58,12 @@ struct FilterRule {
   std::string_view order_column = "updated_at";
 };
 
+// Id lists up to this long restrict a read from the list's side.
+inline constexpr std::size_t kSmallWhitelist = 1000;
+
 // The FROM clause of a filtered read: history_index alone, or joined with the connection's
-// temp_history_whitelist when the filter carries ids (the caller loads them first with
-// prepare_history_whitelist on the same connection).
+// temp_history_whitelist when the filter carries ids, even none, which then matches no row (the
+// caller loads them first with prepare_history_whitelist on the same connection).
 std::string history_from_clause(const HistoryQueryFilter& filter);
 
 // The filter's conditions as SQL terms (columns written as "history_index"."column"), in the

@@ -186,15 +186,12 @@ struct NewHistoryIndexRecord {
   std::int16_t sync_intent = 0;
 
   // A "clip" row with everything given.
-  static NewHistoryIndexRecord clip_full(std::string id, std::int64_t created_at,
-                                         std::int64_t updated_at,
-                                         std::optional<std::string> preview_type,
-                                         std::optional<std::int64_t> pinned_at,
-                                         std::optional<std::string> source_app_id,
-                                         std::optional<std::string> source_site_id,
-                                         std::optional<std::string> source_device_id,
-                                         std::optional<std::string> source_sender_id,
-                                         std::int64_t byte_size, SyncIntent sync_intent);
+  static NewHistoryIndexRecord clip_full(
+      std::string id, std::int64_t created_at, std::int64_t updated_at,
+      std::optional<std::string> preview_type, std::optional<std::int64_t> pinned_at,
+      std::optional<std::string> source_app_id, std::optional<std::string> source_site_id,
+      std::optional<std::string> source_device_id, std::optional<std::string> source_sender_id,
+      std::int64_t byte_size, SyncIntent sync_intent);
   // A "doc" row: no source ids.
   static NewHistoryIndexRecord doc_full(std::string id, std::int64_t created_at,
                                         std::int64_t updated_at,

@@ -24,8 +24,8 @@ ClipEntrySummary file_entry(std::string id) {
 TEST(ClipRecordFromSummary, JoinsEntryIdsPerItemAndSkipsEmptyItems) {
   ClipSummary summary;
   summary.id = "c1";
-  summary.content.items = {ClipItemSummary{{data_entry("a"), file_entry("b")}},
-                           ClipItemSummary{{}}, ClipItemSummary{{data_entry("c")}}};
+  summary.content.items = {ClipItemSummary{{data_entry("a"), file_entry("b")}}, ClipItemSummary{{}},
+                           ClipItemSummary{{data_entry("c")}}};
   summary.content.change_time = 1'700'000'000'123;
   summary.content.change_count = 42;
   summary.content.source_language = "rust";
@@ -42,7 +42,8 @@ TEST(ClipRecordFromSummary, JoinsEntryIdsPerItemAndSkipsEmptyItems) {
 }
 
 TEST(ClipAppRecord, EachPlatformGoesToItsColumnAsCompactJson) {
-  const auto mac = ClipAppRecord::from_app({clip::ClipMacOSApp::create("Safari", "com.apple.Safari"), std::nullopt});
+  const auto mac = ClipAppRecord::from_app(
+      {clip::ClipMacOSApp::create("Safari", "com.apple.Safari"), std::nullopt});
   EXPECT_EQ(mac.id, clip::ClipMacOSApp::create("Safari", "com.apple.Safari").identifier);
   EXPECT_EQ(mac.macos, R"({"name":"Safari","bundle_id":"com.apple.Safari"})");
   EXPECT_FALSE(mac.windows || mac.linux || mac.android || mac.ios);
@@ -88,7 +89,8 @@ TEST(ClipAppFromRecord, TableOfRowsAndOutcomes) {
       {{.id = "r", .macos = R"( [ "n" , "b" ] )"}, mac_id},
       {{.id = "stale-id", .macos = R"({"name":"n","bundle_id":"b"})"}, mac_id},
       {{.id = "row-7"}, "InvalidClipAppRecord: row-7"},
-      {{.id = "r", .macos = R"({"name":"n"})"}, "Json: missing field `bundle_id` at line 1 column 12"},
+      {{.id = "r", .macos = R"({"name":"n"})"},
+       "Json: missing field `bundle_id` at line 1 column 12"},
       {{.id = "r", .macos = R"({"name":"n","name":"m","bundle_id":"b"})"},
        "Json: duplicate field `name` at line 1 column 18"},
       {{.id = "r", .macos = R"(["n"])"},
@@ -140,8 +142,8 @@ TEST(ClipSenderRecord, SmsAndEmailSendersKeepWhatWasGiven) {
 }
 
 TEST(ClipDeviceRecord, CopiesTheFieldsAndDropsTheAddresses) {
-  const clip::ClipDevice device{"d1", "Mac", "MacBookPro18,1", "macOS", "laptop",
-                                std::vector<std::string>{"10.0.0.2"}};
+  const clip::ClipDevice device{"d1",    "Mac",    "MacBookPro18,1",
+                                "macOS", "laptop", std::vector<std::string>{"10.0.0.2"}};
   EXPECT_EQ(ClipDeviceRecord::from_device(device),
             (ClipDeviceRecord{"d1", "Mac", "MacBookPro18,1", "macOS", "laptop"}));
 }
@@ -160,9 +162,10 @@ TEST(HistoryIndexTypeAndSyncIntent, TextsAndStoredValues) {
 }
 
 TEST(NewHistoryIndexRecord, ConstructorsFillTheirKindAndLeaveTheRestEmpty) {
-  const auto clip = NewHistoryIndexRecord::clip_full("c", 1, 2, "image", 3, "a", "s", "d", "x",
-                                                     40, SyncIntent::Managed);
-  EXPECT_EQ(clip, (NewHistoryIndexRecord{"c", "clip", 1, 2, 3, "a", "s", "d", "x", "image", 40, 1}));
+  const auto clip = NewHistoryIndexRecord::clip_full("c", 1, 2, "image", 3, "a", "s", "d", "x", 40,
+                                                     SyncIntent::Managed);
+  EXPECT_EQ(clip,
+            (NewHistoryIndexRecord{"c", "clip", 1, 2, 3, "a", "s", "d", "x", "image", 40, 1}));
   const auto doc =
       NewHistoryIndexRecord::doc_full("d", 1, 2, std::nullopt, "text", 9, SyncIntent::LocalOnly);
   EXPECT_EQ(doc, (NewHistoryIndexRecord{.id = "d",

@@ -45,9 +45,7 @@ std::map<std::string, std::vector<std::string>> describe(Connection& conn, bool 
     for (const auto& [name, unique] : *indexes) {
       auto keys = conn.query_all(
           "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", {name},
-          [](const Row& r) {
-            return r.get<std::string>(0) + (r.get<int>(1) ? " DESC" : "");
-          });
+          [](const Row& r) { return r.get<std::string>(0) + (r.get<int>(1) ? " DESC" : ""); });
       EXPECT_TRUE(keys.has_value());
       parts.push_back(fmt::format("index {} unique={} ({})", name, unique, fmt::join(*keys, ", ")));
     }
@@ -68,8 +66,8 @@ std::map<std::string, std::vector<std::string>> describe(Connection& conn, bool 
 // The first `count` migrations of the list.
 database::EmbeddedMigrations first(std::size_t count) {
   const auto& all = clip_db_migrations().list();
-  return database::EmbeddedMigrations(std::vector<database::Migration>(all.begin(),
-                                                                      all.begin() + count));
+  return database::EmbeddedMigrations(
+      std::vector<database::Migration>(all.begin(), all.begin() + count));
 }
 
 // The final schema, written out independently of the migrations.
@@ -82,8 +80,8 @@ std::map<std::string, std::vector<std::string>> expected_final_schema() {
     return fmt::format("index sqlite_autoindex_{}_1 unique=1 ({})", table, key);
   };
   std::map<std::string, std::vector<std::string>> s;
-  s["clips"] = {col("id", "TEXT", 1, "NULL", 1), col("change_time", "BIGINT", 1),
-                col("change_count", "BIGINT", 1), col("item_ids", "VARCHAR", 1),
+  s["clips"] = {col("id", "TEXT", 1, "NULL", 1),   col("change_time", "BIGINT", 1),
+                col("change_count", "BIGINT", 1),  col("item_ids", "VARCHAR", 1),
                 col("source_language", "TEXT", 0), auto_index("clips")};
   s["clip_apps"] = {col("id", "TEXT", 1, "NULL", 1), col("macos", "TEXT", 0),
                     col("windows", "TEXT", 0),       col("linux", "TEXT", 0),
@@ -158,8 +156,8 @@ std::map<std::string, std::vector<std::string>> expected_final_schema() {
   s["tombstones"] = {col("id", "TEXT", 0, "NULL", 1), col("kind", "TEXT", 1),
                      col("deleted_at", "BIGINT", 1), col("cloud_confirmed", "BOOLEAN", 1, "0"),
                      auto_index("tombstones")};
-  s["search_reindex_dirty"] = {col("clip_id", "TEXT", 0, "NULL", 1),
-                               col("queued_at", "INTEGER", 1), auto_index("search_reindex_dirty", "clip_id")};
+  s["search_reindex_dirty"] = {col("clip_id", "TEXT", 0, "NULL", 1), col("queued_at", "INTEGER", 1),
+                               auto_index("search_reindex_dirty", "clip_id")};
   s["search_index_state"] = {col("id", "INTEGER", 0, "NULL", 1),
                              col("dirty_generation", "INTEGER", 1),
                              col("indexed_generation", "INTEGER", 1)};
@@ -197,9 +195,10 @@ TEST_F(SchemaTest, TheGreatestVersionIsTheLastMigrationsAndNeedsNoFile) {
   EXPECT_EQ(max_migration_version(database::EmbeddedMigrations{
                 {.name = "9_a", .up = "", .down = ""}, {.name = "10_b", .up = "", .down = ""}}),
             "9");  // compared as text
-  EXPECT_EQ(max_migration_version(database::EmbeddedMigrations{
-                {.name = "2024_a", .up = "", .down = ""}, {.name = "20241_b", .up = "", .down = ""}}),
-            "20241");  // a prefix counts as smaller
+  EXPECT_EQ(
+      max_migration_version(database::EmbeddedMigrations{
+          {.name = "2024_a", .up = "", .down = ""}, {.name = "20241_b", .up = "", .down = ""}}),
+      "20241");  // a prefix counts as smaller
   EXPECT_EQ(foundation::database::migration_version(clip_db_migrations().list()[0].name),
             "20240110113947");
 }
@@ -289,7 +288,8 @@ TEST_F(SchemaTest, TheBaselineKeepsDocsSnapshotsTemplatesAndTheirTimes) {
       INSERT INTO history_index (id, type, created_at, updated_at) VALUES ('d1', 'doc', 30, 40);
       INSERT INTO history_index (id, type, created_at, updated_at)
         VALUES ('t1', 'template', 10, 20);
-    )sql").has_value());
+    )sql")
+                    .has_value());
   }
   ok(db_->run_migration());
   EXPECT_EQ(count_rows("doc_snapshots"), 2);
@@ -319,9 +319,9 @@ TEST_F(SchemaTest, TheGenerationLedgerIsSeededAboveMarksThatHoldSeconds) {
   {
     auto conn = raw();
     ASSERT_TRUE(database::apply_pending_migrations(*conn, first(18)).has_value());
-    ASSERT_TRUE(conn->execute("INSERT INTO search_reindex_dirty VALUES ('a', ?), ('b', ?)",
-                              {n, n + 100})
-                    .has_value());
+    ASSERT_TRUE(
+        conn->execute("INSERT INTO search_reindex_dirty VALUES ('a', ?), ('b', ?)", {n, n + 100})
+            .has_value());
   }
   ok(db_->run_migration());
   EXPECT_EQ(scalar<std::string>("SELECT id || ',' || dirty_generation || ',' || "

@@ -28,9 +28,9 @@ TemplateRecord read_template(const Row& r) {
 }
 
 Result<TemplateRecord> read_back(Connection& conn, std::string_view id) {
-  auto row = conn.query_one(
-      fmt::format("SELECT {} FROM templates WHERE id = ? LIMIT 1", kTemplateColumns), {id},
-      read_template);
+  auto row =
+      conn.query_one(fmt::format("SELECT {} FROM templates WHERE id = ? LIMIT 1", kTemplateColumns),
+                     {id}, read_template);
   if (!row) return std::unexpected(Error::query(std::move(row.error())));
   return std::move(*row);
 }
