@@ -93,7 +93,9 @@ std::optional<std::string> ClipDatabase::max_local_migration_version() {
 }
 
 asio::awaitable<Result<void>> ClipDatabase::run_migration() const {
-  auto r = co_await db_.run_migration(clip_db_migrations());
+  // Named first: a temporary with a destructor inside a co_await is destroyed twice by g++ 12.
+  database::EmbeddedMigrations migrations = clip_db_migrations();
+  auto r = co_await db_.run_migration(std::move(migrations));
   co_return from_runner(std::move(r));
 }
 

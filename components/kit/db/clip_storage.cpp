@@ -269,21 +269,26 @@ asio::awaitable<Result<std::int64_t>> ClipDatabase::count_with_filter(HistoryQue
 asio::awaitable<Result<std::pair<std::int64_t, std::int64_t>>>
 ClipDatabase::query_size_totals_with_filter(HistoryQueryFilter filter) const {
   const FilterRule rule{.source_app_missing = false};
+  // Arguments are named before each co_await (g++ 12 destroys temporaries there twice).
   HistoryQueryFilter for_count = filter;
-  auto count = co_await count_with_filter(std::move(for_count),
-                                          "\"history_index\".\"byte_size\" > 0", "COUNT(*)", rule);
+  std::string measured = "\"history_index\".\"byte_size\" > 0";
+  std::string count_expression = "COUNT(*)";
+  auto count =
+      co_await count_with_filter(std::move(for_count), measured, std::move(count_expression), rule);
   if (!count) co_return std::unexpected(std::move(count.error()));
-  auto bytes =
-      co_await count_with_filter(std::move(filter), "\"history_index\".\"byte_size\" > 0",
-                                 "COALESCE(SUM(\"history_index\".\"byte_size\"), 0)", rule);
+  std::string sum_expression = "COALESCE(SUM(\"history_index\".\"byte_size\"), 0)";
+  auto bytes = co_await count_with_filter(std::move(filter), std::move(measured),
+                                          std::move(sum_expression), rule);
   if (!bytes) co_return std::unexpected(std::move(bytes.error()));
   co_return std::pair(*count, *bytes);
 }
 
 asio::awaitable<Result<std::int64_t>> ClipDatabase::query_unaccounted_count_with_filter(
     HistoryQueryFilter filter) const {
-  auto r = co_await count_with_filter(std::move(filter), "\"history_index\".\"byte_size\" = 0",
-                                      "COUNT(*)", FilterRule{.byte_size_range = false});
+  std::string unmeasured = "\"history_index\".\"byte_size\" = 0";
+  std::string expression = "COUNT(*)";
+  auto r = co_await count_with_filter(std::move(filter), std::move(unmeasured),
+                                      std::move(expression), FilterRule{.byte_size_range = false});
   co_return r;
 }
 
