@@ -486,8 +486,10 @@ class ClipDatabase {
                                       std::int64_t byte_size, SyncIntent sync_intent) const;
   Task<std::unordered_set<std::string>> query_live_tombstones(std::vector<std::string> ids,
                                                               bool clips_only) const;
-  Task<std::int64_t> count_with_filter(HistoryQueryFilter filter, std::string condition,
-                                       std::string expression, FilterRule rule) const;
+  // (COUNT(*), summed byte_size) of the rows passing `condition` and the filter under `rule`.
+  Task<std::pair<std::int64_t, std::int64_t>> filter_figures(HistoryQueryFilter filter,
+                                                             std::string condition,
+                                                             FilterRule rule) const;
 
   foundation::database::SqliteDatabase db_;
   std::shared_ptr<base::Clock> clock_;

@@ -243,12 +243,10 @@ asio::awaitable<Result<void>> ClipDatabase::run_vacuum() const {
 
 // --- Size-ordered listing --------------------------------------------------------------------
 
-asio::awaitable<Result<std::int64_t>> ClipDatabase::count_with_filter(HistoryQueryFilter filter,
-                                                                      std::string condition,
-                                                                      std::string expression,
-                                                                      FilterRule rule) const {
+asio::awaitable<Result<std::pair<std::int64_t, std::int64_t>>> ClipDatabase::filter_figures(
+    HistoryQueryFilter filter, std::string condition, FilterRule rule) const {
   auto work = [filter = std::move(filter), condition = std::move(condition),
-               expression = std::move(expression), rule](Connection& c) -> SqlResult<std::int64_t> {
+               rule](Connection& c) -> SqlResult<std::pair<std::int64_t, std::int64_t>> {
     if (filter.ids) {
       if (auto r = prepare_history_whitelist(c, *filter.ids); !r) {
         return std::unexpected(std::move(r.error()));
@@ -257,10 +255,13 @@ asio::awaitable<Result<std::int64_t>> ClipDatabase::count_with_filter(HistoryQue
     SqlArgs args;
     auto terms = filter_conditions(filter, rule, args);
     terms.insert(terms.begin(), condition);
-    return c.query_scalar<std::int64_t>(
-        fmt::format("SELECT {} FROM {}{} LIMIT 1", expression, history_from_clause(filter),
-                    where_clause(terms)),
-        args.params());
+    // Count and sum come from one pass over the matching rows.
+    return c.query_one(
+        fmt::format("SELECT COUNT(*), COALESCE(SUM(\"history_index\".\"byte_size\"), 0) "
+                    "FROM {}{} LIMIT 1",
+                    history_from_clause(filter), where_clause(terms)),
+        args.params(),
+        [](const Row& r) { return std::pair(r.get<std::int64_t>(0), r.get<std::int64_t>(1)); });
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));
@@ -268,28 +269,20 @@ asio::awaitable<Result<std::int64_t>> ClipDatabase::count_with_filter(HistoryQue
 
 asio::awaitable<Result<std::pair<std::int64_t, std::int64_t>>>
 ClipDatabase::query_size_totals_with_filter(HistoryQueryFilter filter) const {
-  const FilterRule rule{.source_app_missing = false};
-  // Arguments are named before each co_await (g++ 12 destroys temporaries there twice).
-  HistoryQueryFilter for_count = filter;
+  // Named before the co_await: g++ 12 destroys temporaries of a co_await expression twice.
   std::string measured = "\"history_index\".\"byte_size\" > 0";
-  std::string count_expression = "COUNT(*)";
-  auto count =
-      co_await count_with_filter(std::move(for_count), measured, std::move(count_expression), rule);
-  if (!count) co_return std::unexpected(std::move(count.error()));
-  std::string sum_expression = "COALESCE(SUM(\"history_index\".\"byte_size\"), 0)";
-  auto bytes = co_await count_with_filter(std::move(filter), std::move(measured),
-                                          std::move(sum_expression), rule);
-  if (!bytes) co_return std::unexpected(std::move(bytes.error()));
-  co_return std::pair(*count, *bytes);
+  auto r = co_await filter_figures(std::move(filter), std::move(measured),
+                                   FilterRule{.source_app_missing = false});
+  co_return r;
 }
 
 asio::awaitable<Result<std::int64_t>> ClipDatabase::query_unaccounted_count_with_filter(
     HistoryQueryFilter filter) const {
   std::string unmeasured = "\"history_index\".\"byte_size\" = 0";
-  std::string expression = "COUNT(*)";
-  auto r = co_await count_with_filter(std::move(filter), std::move(unmeasured),
-                                      std::move(expression), FilterRule{.byte_size_range = false});
-  co_return r;
+  auto r = co_await filter_figures(std::move(filter), std::move(unmeasured),
+                                   FilterRule{.byte_size_range = false});
+  if (!r) co_return std::unexpected(std::move(r.error()));
+  co_return r->first;
 }
 
 asio::awaitable<Result<SizePage>> ClipDatabase::query_by_size(HistoryQueryFilter filter,
