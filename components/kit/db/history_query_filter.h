@@ -51,9 +51,10 @@ struct FilterRule {
   bool byte_size_range = true;
   // When false, the flag adds nothing and source_app_id applies whenever present.
   bool source_app_missing = true;
-  // For reads that walk an ordered index under a LIMIT: the conditions are written so that
-  // they cannot pick another index (which would force a sort of every matching row), except
-  // those on `order_column`, the leading column of that index, which narrow the walk itself.
+  // For reads that must be driven by one index (an ordered walk under a LIMIT, or lookups by
+  // key): the conditions are written so that they cannot pick another index, which could force
+  // a sort of every matching row or a scan of a whole kind, except those on `order_column`, the
+  // leading column of the driving index, which narrow the walk itself.
   bool keep_order_index = false;
   std::string_view order_column = "updated_at";
 };
