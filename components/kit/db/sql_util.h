@@ -1,0 +1,45 @@
+#pragma once
+
+// Small helpers the statements of this directory share: id lists cut into chunks of bound
+// parameters, placeholder lists, and a store of bound values that outlives the Params built from
+// it. Values always travel as bound parameters, never inside SQL text. Thread-compatible.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "components/foundation/database/statement.h"
+
+namespace vantorel::kit::db {
+
+// Most ids bound in one statement.
+inline constexpr std::size_t kIdsPerStatement = 900;
+
+// "?, ?, ?" with `count` placeholders.
+std::string placeholders(std::size_t count);
+
+// The ids cut into consecutive pieces of at most kIdsPerStatement, in order; none for an empty
+// list.
+std::vector<std::span<const std::string>> id_chunks(const std::vector<std::string>& ids);
+
+// Values to bind, kept alive beside the statement text that refers to them by position. Add
+// every value first, then take params(): adding after that invalidates the Params.
+class SqlArgs {
+ public:
+  void add(std::int64_t value) { values_.emplace_back(value); }
+  void add(std::string value) { values_.emplace_back(std::move(value)); }
+  void add_all(std::span<const std::string> values) {
+    for (const auto& v : values) values_.emplace_back(v);
+  }
+  std::size_t size() const { return values_.size(); }
+
+  std::vector<foundation::database::Param> params() const;
+
+ private:
+  std::vector<std::variant<std::int64_t, std::string>> values_;
+};
+
+}  // namespace vantorel::kit::db
