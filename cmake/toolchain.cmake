@@ -18,8 +18,5 @@ endif()
 
 if(VANTOREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  # The sanitizers' instrumentation makes g++ 12 see uninitialised reads that cannot happen (for
-  # example moving the error out of a std::expected that holds a value, inside Asio's co_spawn).
-  add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()

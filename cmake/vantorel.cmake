@@ -1,6 +1,10 @@
 # Helpers for our own targets: warnings, the shared precompiled header and test binaries.
 
-set(VANTOREL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# g++ 12 reports two false positives on Asio's coroutine frames: their recycled allocation as a
+# mismatched new/delete, and values moved out of std::expected/std::variant inside them as maybe
+# uninitialised. Both are off everywhere rather than silenced file by file.
+set(VANTOREL_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers
+    -Wno-mismatched-new-delete -Wno-maybe-uninitialized)
 
 # One precompiled header serves every target: the heavy headers nearly every component pulls in.
 add_library(vantorel_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)

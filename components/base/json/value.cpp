@@ -2,10 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-// GCC 12 with sanitizers reports the storage of a moved std::variant as maybe uninitialised;
-// a Value always holds an initialised alternative.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 namespace vantorel::base::json {
 
 Value Value::boolean(bool b) {

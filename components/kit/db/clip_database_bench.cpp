@@ -19,9 +19,6 @@
 #include "components/kit/db/clip_database.h"
 #include "components/kit/db/history_index_ops.h"
 
-// g++ 12 misreads the deallocation of Asio's coroutine frames as mismatched.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace vantorel::kit::db {
 namespace {
 

@@ -14,11 +14,6 @@
 #include "components/kit/db/history_index_ops.h"
 #include "components/kit/db/sql_util.h"
 
-// g++ 12 misreads the coroutine frames of the runners' results (std::expected values moved out of
-// Asio's awaitable frames) as uninitialised, and their frame deallocation as mismatched.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace vantorel::kit::db {
 
 namespace asio = boost::asio;

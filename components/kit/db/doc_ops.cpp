@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "components/kit/db/sql_util.h"
+
 namespace vantorel::kit::db::doc_ops {
 
 namespace database = foundation::database;
@@ -46,24 +48,15 @@ Result<DocRecord> insert_doc(Connection& conn, NewDocRecord r) {
 }
 
 Result<DocRecord> update_doc(Connection& conn, NewDocRecord r) {
-  std::string sql = "UPDATE docs SET ";
-  std::vector<database::Param> params;
-  auto assign_if = [&](std::string_view column, const std::optional<std::string>& value) {
-    if (!value) return;
-    sql += fmt::format("\"{}\" = ?, ", column);
-    params.emplace_back(value);
-  };
-  assign_if("title", r.title);
-  assign_if("tags", r.tags);
-  assign_if("metadata", r.metadata);
-  assign_if("current_snapshot_id", r.current_snapshot_id);
-  sql += "\"revision\" = ?";
-  params.emplace_back(r.revision);
-  if (r.device_id) {
-    sql += ", \"device_id\" = ?";
-    params.emplace_back(r.device_id);
-  }
-  sql += " WHERE id = ?";
+  SetClause set;
+  set.set_if("title", r.title);
+  set.set_if("tags", r.tags);
+  set.set_if("metadata", r.metadata);
+  set.set_if("current_snapshot_id", r.current_snapshot_id);
+  set.set("revision", r.revision);
+  set.set_if("device_id", r.device_id);
+  std::string sql = fmt::format("UPDATE docs SET {} WHERE id = ?", set.sql());
+  auto& params = set.params();
   params.emplace_back(r.id);
   auto updated = conn.execute(sql, params);
   if (!updated) return std::unexpected(Error::query(std::move(updated.error())));

@@ -102,11 +102,6 @@ Result<void> upsert(Connection& conn, NewHistoryIndexRecord record) {
 
   // Optional columns are assigned on conflict only when the record carries a value, so an
   // absent value keeps what the row holds.
-  std::string sql =
-      "INSERT INTO history_index (id, type, created_at, updated_at, pinned_at, source_app_id, "
-      "source_site_id, source_device_id, source_sender_id, preview_type, byte_size, sync_intent) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET "
-      "\"type\" = ?, \"created_at\" = ?, \"updated_at\" = ?";
   std::vector<database::Param> params = {
       record.id,
       record.type,
@@ -120,24 +115,25 @@ Result<void> upsert(Connection& conn, NewHistoryIndexRecord record) {
       record.preview_type,
       record.byte_size,
       record.sync_intent,
-      record.type,
-      record.created_at,
-      record.updated_at,
   };
-  auto assign_if = [&](std::string_view column, const auto& value) {
-    if (!value) return;
-    sql += fmt::format(", \"{}\" = ?", column);
-    params.emplace_back(value);
-  };
-  assign_if("pinned_at", record.pinned_at);
-  assign_if("source_app_id", record.source_app_id);
-  assign_if("source_site_id", record.source_site_id);
-  assign_if("source_device_id", record.source_device_id);
-  assign_if("source_sender_id", record.source_sender_id);
-  assign_if("preview_type", record.preview_type);
-  sql += ", \"byte_size\" = ?, \"sync_intent\" = ?";
-  params.emplace_back(record.byte_size);
-  params.emplace_back(record.sync_intent);
+  SetClause on_conflict;
+  on_conflict.set("type", record.type);
+  on_conflict.set("created_at", record.created_at);
+  on_conflict.set("updated_at", record.updated_at);
+  on_conflict.set_if("pinned_at", record.pinned_at);
+  on_conflict.set_if("source_app_id", record.source_app_id);
+  on_conflict.set_if("source_site_id", record.source_site_id);
+  on_conflict.set_if("source_device_id", record.source_device_id);
+  on_conflict.set_if("source_sender_id", record.source_sender_id);
+  on_conflict.set_if("preview_type", record.preview_type);
+  on_conflict.set("byte_size", record.byte_size);
+  on_conflict.set("sync_intent", record.sync_intent);
+  params.insert(params.end(), on_conflict.params().begin(), on_conflict.params().end());
+  const std::string sql = fmt::format(
+      "INSERT INTO history_index (id, type, created_at, updated_at, pinned_at, source_app_id, "
+      "source_site_id, source_device_id, source_sender_id, preview_type, byte_size, sync_intent) "
+      "VALUES ({}) ON CONFLICT (id) DO UPDATE SET {}",
+      placeholders(12), on_conflict.sql());
   return q_exec(conn.execute(sql, params));
 }
 

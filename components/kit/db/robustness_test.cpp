@@ -16,9 +16,6 @@
 #include "components/kit/db/schema.h"
 #include "tests/support/subprocess.h"
 
-// g++ 12 misreads the deallocation of Asio's coroutine frames as mismatched.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace vantorel::kit::db {
 namespace {
 

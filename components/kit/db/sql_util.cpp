@@ -36,4 +36,12 @@ std::vector<foundation::database::Param> SqlArgs::params() const {
   return out;
 }
 
+void SetClause::set(std::string_view column, foundation::database::Param value) {
+  if (!sql_.empty()) sql_ += ", ";
+  sql_ += '"';
+  sql_ += column;
+  sql_ += "\" = ?";
+  params_.push_back(value);
+}
+
 }  // namespace vantorel::kit::db

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,6 +42,26 @@ class SqlArgs {
 
  private:
   std::vector<std::variant<std::int64_t, std::string>> values_;
+};
+
+// The assignments of an UPDATE (or of ON CONFLICT DO UPDATE), built column by column as
+// `"column" = ?` joined by ", ", with the values to bind in the same order. The Params view the
+// caller's values, which must outlive the statement.
+class SetClause {
+ public:
+  void set(std::string_view column, foundation::database::Param value);
+  // Assigns the column only when the optional holds a value, so an absent one keeps the row's.
+  template <class T>
+  void set_if(std::string_view column, const std::optional<T>& value) {
+    if (value) set(column, value);
+  }
+
+  const std::string& sql() const { return sql_; }
+  std::vector<foundation::database::Param>& params() { return params_; }
+
+ private:
+  std::string sql_;
+  std::vector<foundation::database::Param> params_;
 };
 
 }  // namespace vantorel::kit::db

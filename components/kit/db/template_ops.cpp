@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "components/kit/db/sql_util.h"
+
 namespace vantorel::kit::db::template_ops {
 
 namespace database = foundation::database;
@@ -47,24 +49,15 @@ Result<TemplateRecord> insert_template(Connection& conn, TemplateRecord r) {
 }
 
 Result<TemplateRecord> update_template(Connection& conn, TemplateRecord r) {
-  std::string sql = "UPDATE templates SET ";
-  std::vector<database::Param> params;
-  auto assign_if = [&](std::string_view column, const std::optional<std::string>& value) {
-    if (!value) return;
-    sql += fmt::format("\"{}\" = ?, ", column);
-    params.emplace_back(value);
-  };
-  assign_if("name", r.name);
-  assign_if("description", r.description);
-  assign_if("category", r.category);
-  assign_if("tags", r.tags);
-  sql += "\"revision\" = ?";
-  params.emplace_back(r.revision);
-  if (r.device_id) {
-    sql += ", \"device_id\" = ?";
-    params.emplace_back(r.device_id);
-  }
-  sql += " WHERE id = ?";
+  SetClause set;
+  set.set_if("name", r.name);
+  set.set_if("description", r.description);
+  set.set_if("category", r.category);
+  set.set_if("tags", r.tags);
+  set.set("revision", r.revision);
+  set.set_if("device_id", r.device_id);
+  std::string sql = fmt::format("UPDATE templates SET {} WHERE id = ?", set.sql());
+  auto& params = set.params();
   params.emplace_back(r.id);
   auto updated = conn.execute(sql, params);
   if (!updated) return std::unexpected(Error::query(std::move(updated.error())));
