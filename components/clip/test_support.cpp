@@ -1,10 +1,5 @@
 #include "components/clip/test_support.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <random>
-
 namespace vantorel::clip::testing {
 
 namespace {
@@ -124,25 +119,5 @@ const SampleTypeTable& sample_types() {
   return table;
 }
 
-ScratchDir::ScratchDir() {
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() /
-          ("vantorel-clip-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::filesystem::path ScratchDir::write(const std::string& name, const std::string& content) const {
-  const auto p = path_ / name;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-  return p;
-}
 
 }  // namespace vantorel::clip::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/clip/ut_type.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantorel::clip::testing {
 
@@ -34,18 +35,6 @@ class SampleTypeTable final : public UtTypeTable {
 
 const SampleTypeTable& sample_types();
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // Writes a file below the directory and returns its path.
-  std::filesystem::path write(const std::string& name, const std::string& content) const;
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = vantorel::testing::TempDir;
 
 }  // namespace vantorel::clip::testing

@@ -4,9 +4,7 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 
-#include "components/base/crypto/random.h"
 #include "components/pasteboard/clip_type_table.h"
 
 namespace vantorel::pasteboard::testing {
@@ -24,24 +22,6 @@ const auto* const kTypeTableEnvironment =
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  path_ = std::filesystem::temp_directory_path() /
-          fmt::format("vantorel-pasteboard-{}", base::to_hex(base::random_bytes(8)));
-  std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::filesystem::path ScratchDir::write(const std::string& name, std::string_view content) const {
-  const auto file = path_ / name;
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return file;
-}
 
 base::Bytes bytes_of(std::string_view text) { return base::Bytes(text.begin(), text.end()); }
 

@@ -10,24 +10,11 @@
 
 #include "components/base/bytes.h"
 #include "components/platform/pasteboard.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantorel::pasteboard::testing {
 
-// A directory below the system's temporary directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // Writes `content` to `name` below the directory and returns the file's path.
-  std::filesystem::path write(const std::string& name, std::string_view content) const;
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = vantorel::testing::TempDir;
 
 base::Bytes bytes_of(std::string_view text);
 std::string text_of(const base::Bytes& bytes);
