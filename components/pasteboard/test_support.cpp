@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-
 #include "components/pasteboard/clip_type_table.h"
 
 namespace vantorel::pasteboard::testing {
