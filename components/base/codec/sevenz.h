@@ -37,6 +37,8 @@ struct Error {
   // "Corrupt: next header lies beyond the end of the archive" and the like; BadSignature shows
   // the six bytes found ("BadSignature: [0, 0, 0, 0, 0, 0]").
   std::string to_string() const;
+  // "Corrupt(\"header ends early\")", or the bare name when there is no detail.
+  std::string debug_string() const;
   bool is_password_failure() const {
     return kind == Kind::PasswordRequired || kind == Kind::MaybeBadPassword;
   }

@@ -15,6 +15,8 @@
 #include <fmt/ranges.h>
 
 #include "components/base/codec/sevenz_internal.h"
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 #include "components/base/crypto/sha.h"
 #include "components/base/text/utf8.h"
 
@@ -22,31 +24,27 @@ namespace vantorel::base::sevenz {
 
 namespace {
 
-constexpr std::string_view kind_name(Error::Kind kind) {
-  switch (kind) {
-    case Error::Kind::BadSignature:
-      return "BadSignature";
-    case Error::Kind::PasswordRequired:
-      return "PasswordRequired";
-    case Error::Kind::MaybeBadPassword:
-      return "MaybeBadPassword";
-    case Error::Kind::Unsupported:
-      return "Unsupported";
-    case Error::Kind::Corrupt:
-      return "Corrupt";
-    case Error::Kind::UnsafeEntryName:
-      return "UnsafeEntryName";
-    case Error::Kind::Io:
-      return "Io";
-  }
-  return "Unknown";
-}
+using K = Error::Kind;
+constexpr base::error::KindTable<K, K::Io> kKinds{{
+    {K::BadSignature, "BadSignature"},
+    {K::PasswordRequired, "PasswordRequired"},
+    {K::MaybeBadPassword, "MaybeBadPassword"},
+    {K::Unsupported, "Unsupported"},
+    {K::Corrupt, "Corrupt"},
+    {K::UnsafeEntryName, "UnsafeEntryName"},
+    {K::Io, "Io"},
+}};
 
 }  // namespace
 
 std::string Error::to_string() const {
-  if (detail.empty()) return std::string(kind_name(kind));
-  return fmt::format("{}: {}", kind_name(kind), detail);
+  if (detail.empty()) return std::string(kKinds.name(kind));
+  return base::error::wrapped_text(kKinds.name(kind), detail);
+}
+
+std::string Error::debug_string() const {
+  if (detail.empty()) return std::string(kKinds.name(kind));
+  return base::error::quoted_debug(kKinds.name(kind), detail);
 }
 
 Error Error::bad_signature(std::span<const std::uint8_t, 6> found) {

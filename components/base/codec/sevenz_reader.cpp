@@ -14,6 +14,7 @@
 
 #include "components/base/codec/sevenz_internal.h"
 #include "components/base/fs/fd.h"
+#include "components/base/fs/safe_tree.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::base::sevenz {
@@ -576,10 +577,6 @@ std::expected<Bytes, Error> decode_header_folder(Input& in, const StreamsInfo& s
   return out;
 }
 
-struct Tree {
-  UniqueFd root;
-};
-
 std::optional<timespec> to_timespec(std::optional<std::uint64_t> ticks) {
   if (!ticks) return std::nullopt;
   constexpr std::int64_t kEpochShift = 11644473600;
@@ -617,23 +614,13 @@ std::optional<std::vector<std::string>> safe_components(std::string_view name) {
   }
 }
 
-// Opens (creating when missing) the directory `parts` below `root`, never following links.
-std::expected<UniqueFd, Error> open_directory(int root, std::span<const std::string> parts) {
-  UniqueFd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-  if (!current.valid()) return std::unexpected(Error::io("cannot open destination", errno));
-  for (const std::string& part : parts) {
-    if (::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
-      return std::unexpected(Error::io(fmt::format("cannot create directory {}", part), errno));
-    }
-    UniqueFd next(
-        ::openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.valid()) {
-      return std::unexpected(
-          Error{Error::Kind::UnsafeEntryName, fmt::format("{} is not a directory", part)});
-    }
-    current = std::move(next);
+Error tree_error(const base::fs::TreeError& e) {
+  if (e.errnum == ENOTDIR || e.errnum == EEXIST) {
+    return {Error::Kind::UnsafeEntryName,
+            fmt::format("{} {}", e.component,
+                        e.errnum == EEXIST ? "exists already" : "is not a directory")};
   }
-  return current;
+  return Error::io(fmt::format("cannot create {}", e.component), e.errnum);
 }
 
 }  // namespace
@@ -777,26 +764,16 @@ std::expected<void, Error> Reader::extract_all(const std::filesystem::path& dest
   if (!root.valid()) return std::unexpected(Error::io("cannot open destination", errno));
 
   auto create_file = [&](std::size_t i) -> std::expected<UniqueFd, Error> {
-    const auto& parts = paths[i];
-    auto parent = open_directory(root.get(), std::span(parts).first(parts.size() - 1));
-    if (!parent) return std::unexpected(parent.error());
-    UniqueFd fd(::openat(parent->get(), parts.back().c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valid()) {
-      if (errno == EEXIST) {
-        return std::unexpected(
-            Error{Error::Kind::UnsafeEntryName, fmt::format("{} exists already", entries[i].name)});
-      }
-      return std::unexpected(Error::io(fmt::format("cannot create {}", entries[i].name), errno));
-    }
-    return fd;
+    auto fd = base::fs::create_file_below(root.get(), paths[i], 0666, true);
+    if (!fd) return std::unexpected(tree_error(fd.error()));
+    return std::move(*fd);
   };
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].has_stream) continue;
     if (entries[i].is_directory) {
-      auto dir = open_directory(root.get(), paths[i]);
-      if (!dir) return std::unexpected(dir.error());
+      auto dir = base::fs::open_directory_below(root.get(), paths[i]);
+      if (!dir) return std::unexpected(tree_error(dir.error()));
     } else {
       auto fd = create_file(i);
       if (!fd) return std::unexpected(fd.error());
@@ -832,7 +809,7 @@ std::expected<void, Error> Reader::extract_all(const std::filesystem::path& dest
   // Directory times last: creating their contents changed them.
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].is_directory) continue;
-    auto dir = open_directory(root.get(), paths[i]);
+    auto dir = base::fs::open_directory_below(root.get(), paths[i]);
     if (dir) set_times(dir->get(), entries[i].times);
   }
   return {};
