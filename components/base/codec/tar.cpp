@@ -121,8 +121,7 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> par
 
 }  // namespace
 
-Bytes gnu_header_blocks(std::string_view path, char type, std::uint64_t size,
-                        std::uint32_t mode) {
+Bytes gnu_header_blocks(std::string_view path, char type, std::uint64_t size, std::uint32_t mode) {
   Bytes out;
   std::uint8_t block[kBlockSize];
   if (path.size() > kNameSize) {
@@ -155,20 +154,34 @@ bool is_normal_relative_path(std::string_view path) {
 std::string type_name(char type) {
   switch (type) {
     case '0':
-    case '\0': return "Regular";
-    case '1': return "Link";
-    case '2': return "Symlink";
-    case '3': return "Char";
-    case '4': return "Block";
-    case '5': return "Directory";
-    case '6': return "Fifo";
-    case '7': return "Continuous";
-    case 'S': return "GNUSparse";
-    case 'g': return "XGlobalHeader";
-    case 'x': return "XHeader";
-    case 'L': return "GNULongName";
-    case 'K': return "GNULongLink";
-    default: return fmt::format("Other(0x{:02x})", static_cast<unsigned char>(type));
+    case '\0':
+      return "Regular";
+    case '1':
+      return "Link";
+    case '2':
+      return "Symlink";
+    case '3':
+      return "Char";
+    case '4':
+      return "Block";
+    case '5':
+      return "Directory";
+    case '6':
+      return "Fifo";
+    case '7':
+      return "Continuous";
+    case 'S':
+      return "GNUSparse";
+    case 'g':
+      return "XGlobalHeader";
+    case 'x':
+      return "XHeader";
+    case 'L':
+      return "GNULongName";
+    case 'K':
+      return "GNULongLink";
+    default:
+      return fmt::format("Other(0x{:02x})", static_cast<unsigned char>(type));
   }
 }
 
@@ -202,7 +215,8 @@ std::expected<std::string, ReadError> Reader::read_record(std::uint64_t size) {
   std::string data(static_cast<std::size_t>(size), '\0');
   std::size_t got = 0;
   while (got < data.size()) {
-    auto n = pull_(std::span(reinterpret_cast<std::uint8_t*>(data.data()) + got, data.size() - got));
+    auto n =
+        pull_(std::span(reinterpret_cast<std::uint8_t*>(data.data()) + got, data.size() - got));
     if (!n) return std::unexpected(ReadError{true, n.error()});
     if (*n == 0) return std::unexpected(malformed("unexpected end of archive"));
     got += *n;
@@ -224,7 +238,8 @@ std::expected<std::optional<Entry>, ReadError> Reader::next() {
     auto more = read_block(block);
     if (!more) return std::unexpected(more.error());
     if (!*more || std::all_of(block, block + kBlockSize, [](std::uint8_t b) { return b == 0; })) {
-      if (long_name || !pax.empty()) return std::unexpected(malformed("extension without an entry"));
+      if (long_name || !pax.empty())
+        return std::unexpected(malformed("extension without an entry"));
       return std::nullopt;
     }
     const auto stored_sum = parse_number(block + kChecksum, 8);
@@ -289,7 +304,8 @@ std::expected<std::optional<Entry>, ReadError> Reader::next() {
 }
 
 std::expected<std::size_t, ReadError> Reader::read_data(std::span<std::uint8_t> out) {
-  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), remaining_));
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), remaining_));
   if (want == 0) return 0;
   auto got = pull_(out.first(want));
   if (!got) return std::unexpected(ReadError{true, got.error()});

@@ -53,8 +53,8 @@ struct ReadError {
 };
 
 struct Entry {
-  char type = kRegular;  // the old NUL type is reported as kRegular
-  std::string path;      // after GNU long names and PAX "path" records
+  char type = kRegular;               // the old NUL type is reported as kRegular
+  std::string path;                   // after GNU long names and PAX "path" records
   std::optional<std::uint32_t> mode;  // none when the field cannot be read
   std::uint64_t size = 0;
   // The entry's PAX records in order, as read; `pax_error` when they could not be parsed.

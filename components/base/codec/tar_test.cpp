@@ -82,7 +82,8 @@ TEST(Tar, GnuTarListsAndExtractsWhatWeWriteAndWeReadItBack) {
   EXPECT_NE(listed->out.find("drwxr-xr-x 0/0"), std::string::npos) << listed->out;
   EXPECT_NE(listed->out.find(kLongPath), std::string::npos) << listed->out;
   fs::create_directories(dir / "x");
-  auto extracted = testing::run_process({"tar", "-xf", archive.string(), "-C", (dir / "x").string()});
+  auto extracted =
+      testing::run_process({"tar", "-xf", archive.string(), "-C", (dir / "x").string()});
   ASSERT_TRUE(extracted && extracted->exit_code == 0);
   EXPECT_EQ(read_file(dir / "x" / "data" / "a.txt"), "hello");
   EXPECT_EQ(read_file(dir / "x" / kLongPath), std::string(1000, 'x'));
@@ -130,7 +131,8 @@ TEST(Tar, DamagedStreamsAreMalformedNotCrashes) {
 }
 
 TEST(Tar, NormalRelativePaths) {
-  for (const char* ok : {"a", "a/b", "a.b/c..d", ".hidden"}) EXPECT_TRUE(is_normal_relative_path(ok)) << ok;
+  for (const char* ok : {"a", "a/b", "a.b/c..d", ".hidden"})
+    EXPECT_TRUE(is_normal_relative_path(ok)) << ok;
   for (const char* bad : {"", "/a", "a/../b", "..", "./a", "a//b", "a/", "a/."}) {
     EXPECT_FALSE(is_normal_relative_path(bad)) << bad;
   }

@@ -22,8 +22,8 @@ std::optional<Bytes> chacha20poly1305_open(const ChaCha20Poly1305Key& key,
   Bytes plain(sealed.size() - kChaCha20Poly1305TagSize);
   unsigned long long written = 0;
   if (crypto_aead_chacha20poly1305_ietf_decrypt(plain.data(), &written, nullptr, sealed.data(),
-                                                sealed.size(), aad.data(), aad.size(),
-                                                nonce.data(), key.data()) != 0) {
+                                                sealed.size(), aad.data(), aad.size(), nonce.data(),
+                                                key.data()) != 0) {
     return std::nullopt;
   }
   plain.resize(static_cast<std::size_t>(written));

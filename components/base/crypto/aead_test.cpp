@@ -7,8 +7,8 @@ namespace {
 
 // RFC 8439 section 2.8.2: the AEAD test vector.
 TEST(ChaCha20Poly1305, MatchesTheRfcVectorAndRefusesAnyChange) {
-  const auto key_bytes = from_hex(
-      "808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f");
+  const auto key_bytes =
+      from_hex("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f");
   const auto nonce_bytes = from_hex("070000004041424344454647");
   const auto aad = from_hex("50515253c0c1c2c3c4c5c6c7");
   const std::string plaintext =

@@ -31,8 +31,7 @@ std::expected<UniqueFd, TreeError> create_file_below(int root,
   if (components.empty()) return std::unexpected(TreeError{EINVAL, ""});
   auto parent = open_directory_below(root, components.first(components.size() - 1));
   if (!parent) return std::unexpected(parent.error());
-  const int flags =
-      O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   UniqueFd fd(::openat(parent->get(), components.back().c_str(), flags, mode));
   if (!fd.valid()) {
     return std::unexpected(TreeError{errno == ELOOP ? ENOTDIR : errno, components.back()});

@@ -46,13 +46,16 @@ bool Error::has_cause() const { return kKinds[kind_].cause; }
 std::string Error::to_string() const {
   const std::string_view name = kKinds.name(kind_);
   switch (kind_) {
-    case K::Aead: return base::error::wrapped_text(name, kAeadText);
-    case K::VnPackKeyMaterialRequired: return base::error::wrapped_text(name, kKeyMaterialText);
+    case K::Aead:
+      return base::error::wrapped_text(name, kAeadText);
+    case K::VnPackKeyMaterialRequired:
+      return base::error::wrapped_text(name, kKeyMaterialText);
     case K::VnPackIdentityMismatch: {
       const auto& m = std::get<Mismatch>(payload_);
       return fmt::format("{}: package declares {}, but carries {}", name, m.expected, m.actual);
     }
-    default: break;
+    default:
+      break;
   }
   return std::visit(
       [&](const auto& p) -> std::string {

@@ -40,22 +40,24 @@ class Error {
   };
 
   // I/O, JSON and archive failures convert implicitly, so pack code passes them on unnamed.
-  Error(clip::IoError io) : kind_(Kind::Io), payload_(std::move(io)) {}           // NOLINT
+  Error(clip::IoError io) : kind_(Kind::Io), payload_(std::move(io)) {}            // NOLINT
   Error(base::json::Error json) : kind_(Kind::Json), payload_(std::move(json)) {}  // NOLINT
-  Error(base::sevenz::Error archive)                                                // NOLINT
+  Error(base::sevenz::Error archive)                                               // NOLINT
       : kind_(Kind::SevenZ), payload_(std::move(archive)) {}
 
   static Error aead() { return Error(Kind::Aead, std::monostate{}); }
   static Error password_not_available() { return Error(Kind::PasswordNotAvailable, {}); }
   static Error encrypted_but_no_password() { return Error(Kind::EncryptedButNoPassword, {}); }
-  static Error decrypt_failed(base::sevenz::Error e) { return Error(Kind::DecryptFailed, std::move(e)); }
+  static Error decrypt_failed(base::sevenz::Error e) {
+    return Error(Kind::DecryptFailed, std::move(e));
+  }
   static Error corrupt_archive(base::sevenz::Error e) {
     return Error(Kind::CorruptArchive, std::move(e));
   }
-  static Error vnpack_corrupt(std::string text) { return Error(Kind::VnPackCorrupt, std::move(text)); }
-  static Error vnpack_key_material_required() {
-    return Error(Kind::VnPackKeyMaterialRequired, {});
+  static Error vnpack_corrupt(std::string text) {
+    return Error(Kind::VnPackCorrupt, std::move(text));
   }
+  static Error vnpack_key_material_required() { return Error(Kind::VnPackKeyMaterialRequired, {}); }
   static Error vnpack_unsupported_selector(std::string text) {
     return Error(Kind::VnPackUnsupportedSelector, std::move(text));
   }

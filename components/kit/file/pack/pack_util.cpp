@@ -75,8 +75,7 @@ std::expected<std::filesystem::path, clip::IoError> create_safe_temp_dir(
   thread_local std::mt19937 generator(static_cast<std::uint32_t>(base::random_u64()));
   const std::string name =
       fmt::format("{}-{}-{:08x}", prefix, ::getpid(), static_cast<std::uint32_t>(generator()));
-  const std::filesystem::path dir =
-      (base ? *base : std::filesystem::temp_directory_path()) / name;
+  const std::filesystem::path dir = (base ? *base : std::filesystem::temp_directory_path()) / name;
   if (has_nul(dir)) return std::unexpected(nul_error());
   if (auto made = create_dir_all(dir); !made) return std::unexpected(made.error());
   return dir;

@@ -150,11 +150,11 @@ std::expected<void, Error> unpack_7z(sevenz::Input& in, const fs::path& dest,
   return {};
 }
 
-Error bad_signature(base::ByteView head) {
-  std::uint8_t found[6] = {};
-  // The signature is reported as six zero bytes, whatever was there.
-  (void)head;
-  return Error(sevenz::Error::bad_signature(found));
+// A file that is neither pack: the archive reader's bad-signature error, reported with six zero
+// bytes whatever was found.
+Error bad_signature() {
+  const std::uint8_t zeros[6] = {};
+  return Error(sevenz::Error::bad_signature(zeros));
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ Error bad_signature(base::ByteView head) {
 ArchiveEntryExt ArchiveEntryExt::from_path_norm(const fs::path& path, std::string_view name) {
   ArchiveEntryExt entry;
   entry.name = normalize_entry_name(name);
-  struct statx st{};
+  struct statx st {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_BTIME | STATX_MTIME | STATX_ATIME,
               &st) != 0) {
     return entry;
@@ -198,12 +198,11 @@ std::expected<void, Error> compress_to_path_encrypted(const fs::path& src, const
 
 std::expected<void, Error> compress_path(const fs::path& path, const fs::path& root,
                                          sevenz::Writer& writer) {
-  const fs::path relative = path.lexically_relative(root);
-  const auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  if (root_end != root.end() || relative.empty()) {
-    return std::unexpected(Error::strip_prefix("prefix not found"));
-  }
-  const std::string name = relative == "." ? std::string() : base::text::lossy_utf8(relative.native());
+  auto [root_at, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  if (root_at != root.end()) return std::unexpected(Error::strip_prefix("prefix not found"));
+  fs::path relative;
+  for (; path_at != path.end(); ++path_at) relative /= *path_at;
+  const std::string name = base::text::lossy_utf8(relative.native());
   const ArchiveEntryExt entry = ArchiveEntryExt::from_path_norm(path, name);
 
   if (entry.is_directory) {
@@ -222,7 +221,7 @@ std::expected<void, Error> compress_path(const fs::path& path, const fs::path& r
       const std::string_view item_name = item->d_name;
       if (item_name == "." || item_name == "..") continue;
       const fs::path child = path / item_name;
-      struct stat st{};
+      struct stat st {};
       if (::lstat(child.c_str(), &st) != 0) return std::unexpected(Error(errno_error()));
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
       if (auto added = compress_path(child, root, writer); !added) return added;
@@ -261,11 +260,11 @@ std::uint32_t effective_preset(std::uint32_t preset, const fs::path& src) {
 std::pair<std::uint32_t, ContentClass> choose_lzma_preset_for_uti(const UTType& uti,
                                                                   std::uint64_t size) {
   if (conforms(uti, "public.text") || conforms(uti, "public.plain-text")) {
-    const std::uint32_t preset = size < 32'768        ? 1
-                                 : size < 65'536      ? 2
-                                 : size < 1'048'576   ? 3
-                                 : size < 67'108'864  ? 4
-                                                      : 5;
+    const std::uint32_t preset = size < 32'768       ? 1
+                                 : size < 65'536     ? 2
+                                 : size < 1'048'576  ? 3
+                                 : size < 67'108'864 ? 4
+                                                     : 5;
     return {preset, ContentClass::Text};
   }
   if (conforms(uti, "public.image") && !conforms(uti, "com.microsoft.bmp") &&
@@ -273,8 +272,7 @@ std::pair<std::uint32_t, ContentClass> choose_lzma_preset_for_uti(const UTType& 
     return {0, ContentClass::Incompressible};
   }
   for (std::string_view media : {"public.archive", "public.audio", "public.video", "public.movie",
-                                 "public.composite-content", "public.spreadsheet",
-                                 "public.font"}) {
+                                 "public.composite-content", "public.spreadsheet", "public.font"}) {
     if (conforms(uti, media)) return {0, ContentClass::Incompressible};
   }
   if (conforms(uti, "public.executable")) {
@@ -309,7 +307,7 @@ std::expected<bool, clip::IoError> is_7z_encrypted(const fs::path& path,
                                                    const std::optional<fs::path>& scratch_base) {
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(errno_error());
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno_error());
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size < kStartHeaderSize) return false;
@@ -353,10 +351,12 @@ std::expected<void, Error> decompress_smart(const fs::path& src, const fs::path&
     if (head.size() < 11 || (head[10] & 1) != 0) {
       return std::unexpected(Error::vnpack_key_material_required());
     }
-    return unpack_plain_vnpack_file(src, dest);
+    auto unpacked = unpack_vnpack(src, dest, nullptr, std::nullopt);
+    if (!unpacked) return std::unexpected(unpacked.error());
+    return {};
   }
   if (head.size() < 6 || !std::equal(head.begin(), head.begin() + 6, sevenz::kSignature)) {
-    return std::unexpected(bad_signature(head));
+    return std::unexpected(bad_signature());
   }
   auto encrypted = is_7z_encrypted(src, dest);
   if (!encrypted) return std::unexpected(Error(encrypted.error()));
@@ -373,17 +373,21 @@ std::expected<void, Error> decompress_smart_reader(base::ByteView data, const fs
     if (data.size() < 11 || (data[10] & 1) != 0) {
       return std::unexpected(Error::vnpack_key_material_required());
     }
-    return unpack_plain_vnpack_bytes(data, dest);
+    MemoryPackSource source(data);
+    auto unpacked = decompress_vnpack(source, dest, nullptr, std::nullopt);
+    if (!unpacked) return std::unexpected(unpacked.error());
+    return {};
   }
   if (data.size() < 6 || !std::equal(data.begin(), data.begin() + 6, sevenz::kSignature)) {
-    return std::unexpected(bad_signature(data));
+    return std::unexpected(bad_signature());
   }
   sevenz::MemoryInput in(data);
   std::uint8_t start[kStartHeaderSize] = {};
   std::copy_n(data.begin(), std::min(data.size(), kStartHeaderSize), start);
   bool encrypted = false;
   if (data.size() >= kStartHeaderSize) {
-    if (const auto at = next_header_position(start, data.size()); at && data[*at] == kEncodedHeaderId) {
+    if (const auto at = next_header_position(start, data.size());
+        at && data[*at] == kEncodedHeaderId) {
       auto probed = probe(in, dest, "reader-probe");
       if (!probed) return std::unexpected(Error(probed.error()));
       encrypted = *probed;

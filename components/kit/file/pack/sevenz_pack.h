@@ -21,7 +21,12 @@
 namespace vantorel::kit::file::pack {
 
 // What a content type says about compressing it.
-enum class ContentClass : std::uint8_t { Incompressible = 0, Text = 1, Executable = 2, Unclassified = 3 };
+enum class ContentClass : std::uint8_t {
+  Incompressible = 0,
+  Text = 1,
+  Executable = 2,
+  Unclassified = 3
+};
 
 // One archive entry as built from a path: its stored name (normalize_entry_name of the given
 // name), whether it is a file or directory, and the times the file system reports.
