@@ -14,11 +14,11 @@
 
 #include "components/base/codec/tar.h"
 #include "components/base/crypto/aead.h"
-#include "components/base/crypto/random.h"
 #include "components/base/fs/fd.h"
 #include "components/base/log/log.h"
 #include "components/base/text/utf8.h"
 #include "components/kit/file/pack/vnpack.h"
+#include "components/kit/file/temp_names.h"
 
 namespace vantorel::kit::file::pack {
 namespace {
@@ -225,11 +225,8 @@ class TempOutput {
   static std::expected<TempOutput, IoError> create(const fs::path& dest) {
     fs::path dir = dest.parent_path();
     if (dir.empty()) dir = ".";
-    static constexpr std::string_view kChars = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 16; ++attempt) {
-      std::string name = ".vn-pack-out-";
-      for (int i = 0; i < 6; ++i) name += kChars[base::random_uniform(kChars.size())];
-      const fs::path path = dir / name;
+      const fs::path path = dir / random_temp_name(".vn-pack-out-");
       base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
       if (fd.valid()) return TempOutput(path, std::move(fd));
       if (errno != EEXIST) break;
