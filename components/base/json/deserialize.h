@@ -32,6 +32,14 @@ namespace vantorel::base::json {
 
 // Reads a JSON string.
 inline constexpr auto read_string = [](auto& d) { return d.read_string("a string"); };
+// Reads true or false.
+inline constexpr auto read_bool = [](auto& d) -> Result<bool> {
+  auto v = d.read_buffered();
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (v->kind() != Value::Kind::kBool)
+    return std::unexpected(invalid_type(v->unexpected(), "a boolean"));
+  return v->as_bool();
+};
 inline constexpr auto read_u64 = [](auto& d) {
   return d.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64");
 };

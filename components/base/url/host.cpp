@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <unicode/uidna.h>
 
-#include <climits>
 #include <optional>
 #include <vector>
 
@@ -131,16 +130,16 @@ class Uts46 {
   Uts46& operator=(const Uts46&) = delete;
 
   // The ASCII form, or nullopt with `why` set when processing reports an error that counts.
+  // `domain` is at most kMaxIdnaInputBytes long.
   std::optional<std::string> to_ascii(std::string_view domain, std::string& why) const {
     if (!idna_) {
       why = "IDNA processor unavailable";
       return std::nullopt;
     }
-    if (domain.size() > static_cast<std::size_t>(INT32_MAX)) {
-      why = "domain too long";
-      return std::nullopt;
-    }
-    std::string out(domain.size() * 2 + 16, '\0');
+    // Punycode makes short labels longer: "é." (3 bytes) becomes "xn--9ca." (8). Four times the
+    // input covers that and most mappings, so ICU normally runs once; a rare larger expansion
+    // (some ligatures map to many characters) is caught by the retry below.
+    std::string out(domain.size() * 4 + 16, '\0');
     for (;;) {
       UErrorCode status = U_ZERO_ERROR;
       UIDNAInfo info = UIDNA_INFO_INITIALIZER;
@@ -177,16 +176,12 @@ const Uts46& uts46() {
   return instance;
 }
 
-// ASCII text none of whose labels is punycode maps to itself lower-cased, so the IDNA library is
-// only needed for the rest.
+// An all-ASCII domain is only lower-cased: browsers no longer decode and check ASCII punycode
+// labels ("xn--pokxncvks" stays as written), so the IDNA library is only needed for domains
+// with other characters.
 bool needs_idna(std::string_view domain) {
   for (char c : domain) {
     if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  for (std::string_view label : split_on_dots(domain)) {
-    if (text::starts_with_ignoring_ascii_case(label, "xn--")) {
-      return true;
-    }
   }
   return false;
 }
@@ -206,6 +201,14 @@ std::expected<Host, UrlError> parse_opaque_host(std::string_view input) {
 std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain) {
   std::string result;
   if (needs_idna(domain)) {
+    if (domain.size() > kMaxIdnaInputBytes) {
+      // ICU rewrites the whole name once per label, so its time grows with the square of the
+      // length; the limit keeps a hostile host from holding a thread for seconds. The detail
+      // names only the length: the text itself may be megabytes.
+      return std::unexpected(error(Kind::DomainToAscii,
+                                   fmt::format("domain of {} bytes, more than the {} IDNA handles",
+                                               domain.size(), kMaxIdnaInputBytes)));
+    }
     std::string why;
     auto mapped = uts46().to_ascii(domain, why);
     if (!mapped)

@@ -5,6 +5,7 @@
 // thread-safe.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -41,10 +42,17 @@ using Ipv6Address = std::array<std::uint16_t, 8>;
 // DomainInvalidCodePoint and Ipv4* for special hosts; HostInvalidCodePoint for opaque hosts.
 [[nodiscard]] std::expected<Host, UrlError> parse_host(std::string_view input, bool special);
 
-// The ASCII form of a Unicode domain (UTS #46 non-transitional processing, no hyphen or DNS length
-// checks, as browsers do), lower-cased.
-// Errors: DomainToAscii when IDNA refuses it or it maps to nothing; DomainInvalidCodePoint when the
-// result holds a character a domain may not contain (space, "%", "/", controls, ...).
+// The longest domain with non-ASCII characters that goes through IDNA, in bytes of UTF-8. A name
+// DNS can resolve has at most 253 bytes in its ASCII form; even written in four-byte characters
+// and padded with characters IDNA drops, a real one stays far below this.
+inline constexpr std::size_t kMaxIdnaInputBytes = 4096;
+
+// The ASCII form of a domain, lower-cased. An all-ASCII domain is only lower-cased (its "xn--"
+// labels are kept unchecked, as browsers now do); any other goes through UTS #46 non-transitional
+// processing without hyphen or DNS length checks.
+// Errors: DomainToAscii when IDNA refuses it, it maps to nothing, or it has non-ASCII characters
+// and is longer than kMaxIdnaInputBytes; DomainInvalidCodePoint when the result holds a character
+// a domain may not contain (space, "%", "/", controls, ...).
 [[nodiscard]] std::expected<std::string, UrlError> domain_to_ascii(std::string_view domain);
 
 // An IPv4 address from 1 to 4 dotted numbers, each decimal, octal (leading 0) or hex (0x); the

@@ -1,5 +1,6 @@
 #include "components/base/url/host.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace vantorel::base {
@@ -122,6 +123,8 @@ TEST(DomainToAscii, MapsUnicodeAndCaseLikeBrowsers) {
       {"日本語.jp", "xn--wgv71a119e.jp"},
       {"ＥＸＡＭＰＬＥ。com", "example.com"},  // full-width letters and ideographic full stop
       {"XN--FA-HIA.de", "xn--fa-hia.de"},
+      {"XN--A.com", "xn--a.com"},  // ASCII punycode labels are kept unchecked
+      {"xn--", "xn--"},
       {"ab--cd.com", "ab--cd.com"},  // hyphen placement is a registry rule, not ours
       {"-x-.com", "-x-.com"},
       {"a..b.", "a..b."},  // empty labels are allowed
@@ -142,7 +145,7 @@ TEST(DomainToAscii, RefusesWhatIdnaOrTheUrlRulesForbid) {
     Kind kind;
   };
   const Case cases[] = {
-      {"xn--a.com", Kind::DomainToAscii},             // not valid punycode
+      {"\xC3\xA9.xn--a.com", Kind::DomainToAscii},    // not valid punycode, checked beside é
       {"\xC2\xAD", Kind::DomainToAscii},              // maps to nothing at all
       {"\xD9\xA1\xD9\xA2.com", Kind::DomainToAscii},  // a label starting with Arabic digits
       {"a\xE2\x80\x8D"
@@ -162,6 +165,31 @@ TEST(DomainToAscii, RefusesWhatIdnaOrTheUrlRulesForbid) {
     ASSERT_FALSE(ascii) << c.input << " gave " << *ascii;
     EXPECT_EQ(ascii.error().kind, c.kind) << c.input << ": " << ascii.error().to_string();
   }
+}
+
+TEST(DomainToAscii, RefusesANonAsciiDomainLongerThanTheIdnaLimit) {
+  std::string at_limit;
+  while (at_limit.size() + 3 <= kMaxIdnaInputBytes) at_limit += "\xC3\xA9.";  // "é."
+  at_limit.resize(kMaxIdnaInputBytes, 'a');
+  auto ascii = domain_to_ascii(at_limit);
+  ASSERT_TRUE(ascii) << ascii.error().to_string();
+  EXPECT_TRUE(ascii->starts_with("xn--9ca.xn--9ca.")) << ascii->substr(0, 40);
+
+  auto refused = domain_to_ascii(at_limit + "a");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, Kind::DomainToAscii);
+  // The detail gives the size, never the (possibly huge) text itself.
+  EXPECT_EQ(refused.error().detail, fmt::format("domain of {} bytes, more than the {} IDNA handles",
+                                                kMaxIdnaInputBytes + 1, kMaxIdnaInputBytes));
+}
+
+TEST(DomainToAscii, LowerCasesALongAsciiDomainWithoutALimit) {
+  std::string host;
+  for (int i = 0; i < 100000; ++i) host += "Ab.";
+  auto ascii = domain_to_ascii(host);
+  ASSERT_TRUE(ascii) << ascii.error().to_string();
+  EXPECT_EQ(ascii->size(), host.size());
+  EXPECT_TRUE(ascii->starts_with("ab.ab."));
 }
 
 TEST(Host, ReadsSpecialHostsAsDomainsOrAddresses) {

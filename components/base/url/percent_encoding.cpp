@@ -15,14 +15,14 @@ constexpr std::array<std::array<bool, 256>, kSetCount> make_tables() {
   std::array<std::array<bool, 256>, kSetCount> tables{};
   // Each set is its predecessor plus the printable characters listed here, in enum order.
   constexpr std::string_view kAdded[kSetCount] = {
-      "",             // C0Control
-      " \"<>`",       // Fragment (adds to C0Control)
-      " \"#<>",       // Query (adds to C0Control)
-      "'",            // SpecialQuery (adds to Query)
-      "?`{}",         // Path (adds to Query)
-      "/:;=@[\\]^|",  // Userinfo (adds to Path)
-      "$%&+,",        // Component (adds to Userinfo)
-      "!'()~",        // FormUrlencoded (adds to Component)
+      "",            // C0Control
+      " \"<>`",      // Fragment (adds to C0Control)
+      " \"#<>",      // Query (adds to C0Control)
+      "'",           // SpecialQuery (adds to Query)
+      "?^`{}",       // Path (adds to Query)
+      "/:;=@[\\]|",  // Userinfo (adds to Path)
+      "$%&+,",       // Component (adds to Userinfo)
+      "!'()~",       // FormUrlencoded (adds to Component)
   };
   constexpr int kParent[kSetCount] = {-1, 0, 0, 2, 2, 4, 5, 6};
   for (int set = 0; set < kSetCount; ++set) {

@@ -14,8 +14,8 @@ enum class EncodeSet {
   Fragment,        // space " < > `
   Query,           // space " # < >
   SpecialQuery,    // the query set and ' (queries of special URLs)
-  Path,            // the query set and ? ` { }
-  Userinfo,        // the path set and / : ; = @ [ \ ] ^ |
+  Path,            // the query set and ? ^ ` { }
+  Userinfo,        // the path set and / : ; = @ [ \ ] |
   Component,       // the userinfo set and $ % & + ,
   FormUrlencoded,  // the component set and ! ' ( ) ~
 };

@@ -21,7 +21,7 @@ TEST(PercentEncoding, EachSetEscapesExactlyTheseCharacters) {
   EXPECT_EQ(escaped_printables(EncodeSet::Fragment), " \"<>`");
   EXPECT_EQ(escaped_printables(EncodeSet::Query), " \"#<>");
   EXPECT_EQ(escaped_printables(EncodeSet::SpecialQuery), " \"#'<>");
-  EXPECT_EQ(escaped_printables(EncodeSet::Path), " \"#<>?`{}");
+  EXPECT_EQ(escaped_printables(EncodeSet::Path), " \"#<>?^`{}");
   EXPECT_EQ(escaped_printables(EncodeSet::Userinfo), " \"#/:;<=>?@[\\]^`{|}");
   EXPECT_EQ(escaped_printables(EncodeSet::Component), " \"#$%&+,/:;<=>?@[\\]^`{|}");
   EXPECT_EQ(escaped_printables(EncodeSet::FormUrlencoded), " !\"#$%&'()+,/:;<=>?@[\\]^`{|}~");

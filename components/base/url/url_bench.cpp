@@ -59,4 +59,17 @@ void BM_ParseIdnaHost(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseIdnaHost);
 
+// A host of many two-byte "é." labels: the case whose IDNA cost grows with the square of the
+// label count. Up to the IDNA limit it is processed; far beyond it, it is refused by its length.
+void BM_ParseLongIdnaHost(benchmark::State& state) {
+  std::string host;
+  while (host.size() + 3 <= static_cast<std::size_t>(state.range(0))) host += "\xC3\xA9.";
+  const std::string url = "https://" + host + "a/";
+  for (auto _ : state) benchmark::DoNotOptimize(Url::parse(url));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(url.size()));
+}
+BENCHMARK(BM_ParseLongIdnaHost)->Arg(256)->Arg(4000)->Arg(1900000);
+
 }  // namespace

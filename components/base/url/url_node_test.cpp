@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/base/url/url.h"
@@ -19,9 +20,17 @@ struct Case {
   std::optional<std::string> base;
 };
 
-// Node 20's URL is wrong in three places, so the table stays clear of them (url_test.cpp pins
-// the right answers): relative input against a base with an opaque path, ".." at the very end of
-// a non-special URL's path, and ".." after a first file path segment such as "u:x".
+// Node 20's URL is wrong or out of date in six places, so the table stays clear of them
+// (url_test.cpp and the web-platform-tests suite pin the right answers): relative input against a
+// base with an opaque path, ".." at the very end of a non-special URL's path, ".." after a first
+// file path segment such as "u:x", "^" in a path (now escaped), a space ending an opaque path
+// before "?" or "#" (now "%20"), and ASCII "xn--" labels that are not valid punycode (now kept).
+std::string repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 const std::vector<Case> kCases = {
     // Special schemes, default ports, case and surrounding whitespace.
     {"http://example.com/a/b?c=d#e", {}},
@@ -152,7 +161,9 @@ const std::vector<Case> kCases = {
     {"http://a。b．c/", {}},
     {"http://💩.la/", {}},
     {"http://xn--ls8h.la/", {}},
-    {"http://xn--a.com/", {}},
+    // Long hosts of many short IDNA labels, up to the length that still goes through IDNA.
+    {"http://" + repeat("\u00e9.", 1365) + "a/", {}},
+    {"http://" + repeat("\u00f1\u00d6\u65e5.", 512) + "/", {}},
     {"http://ab--cd.com/", {}},
     {"http://-ab.com/", {}},
     {"http://a..b/", {}},
@@ -179,7 +190,7 @@ const std::vector<Case> kCases = {
      "b/",
      {}},
     // Percent-encoding in each component.
-    {"http://h/ü/\"<>`{}|^ /", {}},
+    {"http://h/ü/\"<>`{}| /", {}},
     {"http://h/%zz/%41/%", {}},
     {"http://h/?ü\"<>'` #", {}},
     {"sc://h/?ü\"<>'` #", {}},

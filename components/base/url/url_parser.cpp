@@ -545,7 +545,14 @@ std::expected<Url::Record, UrlError> UrlParser::run() {
           state = State::Fragment;
         } else if (c != kEof) {
           std::size_t end = run_end(p, "?#");
-          percent_encode_append(url_.path, slice(p, end), EncodeSet::C0Control);
+          std::string_view run = slice(p, end);
+          // A space right before the query or fragment is written "%20": left bare, it would end
+          // the text once the fragment is cut off (href_without_fragment), and reading that text
+          // again would drop it with the other trailing spaces.
+          const bool space_before_delimiter = end < in_.size() && run.ends_with(' ');
+          if (space_before_delimiter) run.remove_suffix(1);
+          percent_encode_append(url_.path, run, EncodeSet::C0Control);
+          if (space_before_delimiter) url_.path.append("%20");
           p = static_cast<std::ptrdiff_t>(end) - 1;
         }
         break;

@@ -82,6 +82,16 @@ TEST(Url, ResolvesAndNormalisesToTheseTexts) {
       // Node 20 reads "u:x" as a drive letter; a drive letter is exactly two characters.
       {"file:///u:x/..", nullptr, "file:///"},
       {"file:///C:x/..", nullptr, "file:///"},
+      // Node 20 leaves "^" bare in paths and the space before "?" in an opaque path unescaped.
+      {"http://h/a^b", nullptr, "http://h/a%5Eb"},
+      {"sc://h/^", nullptr, "sc://h/%5E"},
+      {"sc:a b  ?q", nullptr, "sc:a b %20?q"},
+      {"sc:a #f", nullptr, "sc:a%20#f"},
+      {"sc:a b", nullptr, "sc:a b"},
+      // Node 20 refuses ASCII "xn--" labels that are not valid punycode; browsers now keep them.
+      {"http://XN--A.com/", nullptr, "http://xn--a.com/"},
+      {"https://xn--/", nullptr, "https://xn--/"},
+      {"http://10.0.0.xn--pokxncvks/", nullptr, "http://10.0.0.xn--pokxncvks/"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_href(c.input, c.base), c.href)
@@ -110,7 +120,7 @@ TEST(Url, RefusesWithTheKindThatNamesTheFault) {
       {"http://h:1x/", nullptr, Kind::PortInvalid},
       {"sc://a b/", nullptr, Kind::HostInvalidCodePoint},
       {"http://a%25b/", nullptr, Kind::DomainInvalidCodePoint},
-      {"http://xn--a.com/", nullptr, Kind::DomainToAscii},
+      {"http://\xC3\xA9.xn--a.com/", nullptr, Kind::DomainToAscii},
       {"http://\xC2\xAD/", nullptr, Kind::DomainToAscii},
       {"http://1.2.3.4.5/", nullptr, Kind::Ipv4TooManyParts},
       {"http://a.09/", nullptr, Kind::Ipv4NonNumericPart},
@@ -250,6 +260,19 @@ TEST(Url, HandlesHugeInputsInLinearTime) {
   ASSERT_TRUE(ats);
   EXPECT_EQ(ats->hostname(), "h");
   EXPECT_EQ(ats->username().size(), 3u * (200000 - 1));
+
+  // IDNA's cost grows with the square of the number of labels; a 1.9 MB host of "é." labels is
+  // refused by its length before IDNA sees it, while the same size in ASCII is only lower-cased.
+  std::string idna_host;
+  for (int i = 0; i < 650000; ++i) idna_host += "\xC3\xA9.";
+  auto idna = Url::parse("http://" + idna_host + "/");
+  ASSERT_FALSE(idna);
+  EXPECT_EQ(idna.error().kind, Kind::DomainToAscii);
+  std::string ascii_host;
+  for (int i = 0; i < 650000; ++i) ascii_host += "E.";
+  auto ascii = Url::parse("http://" + ascii_host + "/");
+  ASSERT_TRUE(ascii);
+  EXPECT_EQ(ascii->hostname().size(), ascii_host.size());
 }
 
 TEST(Url, ParsesFromManyThreadsAtOnce) {

@@ -85,25 +85,44 @@ bool has_record_extension(std::string_view name) {
   return name.substr(dot + 1) == kExtension;
 }
 
-// Makes `dir` (and its parents) and closes it to everyone but its owner, this user.
-std::expected<void, EncryptedStoreError> prepare_directory(const fs::path& dir) {
+// Makes `dir` (and its parents) and closes it to everyone but its owner, this user. The checks
+// and the mode change work on one open descriptor, so the directory cannot be swapped for
+// another between them.
+std::expected<void, EncryptedStoreError> prepare_directory(const fs::path& dir,
+                                                           EncryptedStore::ChangeMode change_mode) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return std::unexpected(io(dir, ec.message()));
+  // A link in place of the directory could lead the secrets anywhere its maker chose.
+  base::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid()) {
+    const int err = errno;
+    // Linux answers ENOTDIR or ELOOP for a link; lstat tells a link from a plain file.
+    struct stat link {};
+    if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      return std::unexpected(io(dir, "the directory is a symbolic link"));
+    }
+    return std::unexpected(io(dir, err));
+  }
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return std::unexpected(io(dir, errno));
-  if (!S_ISDIR(st.st_mode)) return std::unexpected(io(dir, std::strerror(ENOTDIR)));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(io(dir, errno));
   if (st.st_uid != ::geteuid()) {
     return std::unexpected(
         io(dir, fmt::format("directory belongs to user id {}, not to this user", st.st_uid)));
   }
-  // Encryption hides the values either way, but record names, sizes and times would still be
-  // open to other users; a directory that cannot be closed is refused rather than used.
-  if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) {
-    return std::unexpected(io(
-        dir, fmt::format("cannot restrict the directory to its owner: {}", std::strerror(errno))));
+  if ((st.st_mode & 0777) != 0700) {
+    // Some file systems have no permissions to change. The records stay sealed either way; only
+    // their names, sizes and times are then visible to other processes of this user.
+    if (const int err = change_mode(fd.get(), 0700); err != 0) {
+      base::log::warn(kLogTarget, {{"event", "dir.restrict_failed"}, {"error", std::strerror(err)}},
+                      "encryption still applies, directory open to other processes of the user");
+    }
   }
   return {};
+}
+
+int change_mode_of_descriptor(int fd, unsigned mode) {
+  return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -201,7 +220,15 @@ std::expected<MasterKey, EncryptedStoreError> MasterKey::load_or_create(KeyVault
 
 std::expected<EncryptedStore, EncryptedStoreError> EncryptedStore::open(fs::path directory,
                                                                         MasterKey master_key) {
-  if (auto ready = prepare_directory(directory); !ready) return std::unexpected(ready.error());
+  return open(std::move(directory), std::move(master_key), change_mode_of_descriptor);
+}
+
+std::expected<EncryptedStore, EncryptedStoreError> EncryptedStore::open(fs::path directory,
+                                                                        MasterKey master_key,
+                                                                        ChangeMode change_mode) {
+  if (auto ready = prepare_directory(directory, change_mode); !ready) {
+    return std::unexpected(ready.error());
+  }
   EncryptedStore store;
   store.directory_ = std::move(directory);
   store.record_key_ = base::blake3_derive_key(kRecordKeyContext, master_key.bytes());

@@ -91,12 +91,19 @@ struct StoredRecord {
 
 class EncryptedStore {
  public:
-  // Opens the store in `directory`, creating it (and missing parents) when needed, and keeps it
-  // closed to other users (mode 0700). The master key is consumed: only the two keys derived from
-  // it are kept. Errors: Io (the directory cannot be created, belongs to another user, or cannot
-  // be restricted to 0700; secrets are never stored in a directory others can read).
+  // Opens the store in `directory`, creating it (and missing parents) when needed, and closes it
+  // to other users (mode 0700). When the mode cannot be changed (a file system without
+  // permissions) the store still opens, with a warning: the records are sealed either way. The
+  // master key is consumed: only the two keys derived from it are kept. Errors: Io (the directory
+  // cannot be created or opened, is a symbolic link, or belongs to another user).
   [[nodiscard]] static std::expected<EncryptedStore, EncryptedStoreError> open(
       std::filesystem::path directory, MasterKey master_key);
+
+  // How open() sets the mode of the open directory `fd`: 0, or the errno value of the failure.
+  // The plain open() uses fchmod(2); tests pass one that fails.
+  using ChangeMode = int (*)(int fd, unsigned mode);
+  [[nodiscard]] static std::expected<EncryptedStore, EncryptedStoreError> open(
+      std::filesystem::path directory, MasterKey master_key, ChangeMode change_mode);
 
   EncryptedStore(EncryptedStore&& other) noexcept;
   EncryptedStore& operator=(EncryptedStore&& other) noexcept;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -354,6 +356,81 @@ TEST_F(EncryptedStoreTest, DirectoryOfAnotherUserIsRefused) {
   auto store = EncryptedStore::open(dir_, key_of(kMasterHex));
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error().kind, Kind::Io);
+  EXPECT_EQ(
+      store.error().to_string(),
+      "i/o error at " + dir_.string() + ": directory belongs to user id 65534, not to this user");
+}
+
+// A file system without permissions: every mode change fails.
+int refuse_mode_change(int, unsigned) { return EPERM; }
+
+TEST_F(EncryptedStoreTest, DirectoryWhoseModeCannotChangeOpensWithAWarningAndStaysSealed) {
+  fs::create_directories(dir_);
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  base::log::ScopedLogCapture capture;
+  auto store = EncryptedStore::open(dir_, key_of(kMasterHex), refuse_mode_change);
+  ASSERT_TRUE(store) << store.error().to_string();
+
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].level, base::log::Level::Warn);
+  EXPECT_EQ(records[0].target, "encrypted_store");
+  EXPECT_EQ(records[0].message,
+            "encryption still applies, directory open to other processes of the user");
+  EXPECT_EQ(records[0].fields, (std::vector<base::log::Field>{{"event", "dir.restrict_failed"},
+                                                              {"error", std::strerror(EPERM)}}));
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+  ASSERT_TRUE(store->set("token", bytes("plain secret")));
+  EXPECT_EQ(store->get_str("token").value(), "plain secret");
+  const Bytes file = read(store->file_path("token"));
+  const std::string content(file.begin(), file.end());
+  EXPECT_EQ(content.find("plain secret"), std::string::npos);
+  EXPECT_EQ(content.find("token"), std::string::npos);
+}
+
+int count_mode_changes(int fd, unsigned mode) {
+  static int calls = 0;
+  if (fd < 0) return calls;  // a query from the test, not from the store
+  ++calls;
+  return ::fchmod(fd, mode) == 0 ? 0 : errno;
+}
+
+TEST_F(EncryptedStoreTest, ClosedDirectoryIsLeftAsItIsAndOpensWithoutAWarning) {
+  fs::create_directories(dir_);
+  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+  const int before = count_mode_changes(-1, 0);
+  base::log::ScopedLogCapture capture;
+  ASSERT_TRUE(EncryptedStore::open(dir_, key_of(kMasterHex), count_mode_changes));
+  EXPECT_EQ(count_mode_changes(-1, 0), before);
+  EXPECT_TRUE(capture.records().empty());
+}
+
+TEST_F(EncryptedStoreTest, SymbolicLinkInPlaceOfTheDirectoryIsRefused) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, dir_);
+  // Even where modes cannot be changed, a link is refused, not warned about.
+  for (auto change_mode : {EncryptedStore::ChangeMode{nullptr}, &refuse_mode_change}) {
+    auto store = change_mode == nullptr
+                     ? EncryptedStore::open(dir_, key_of(kMasterHex))
+                     : EncryptedStore::open(dir_, key_of(kMasterHex), change_mode);
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().to_string(),
+              "i/o error at " + dir_.string() + ": the directory is a symbolic link");
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(EncryptedStoreTest, DirectoryOfAnotherUserIsRefusedEvenWhereModesCannotChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to another user";
+  fs::create_directories(dir_);
+  ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+  auto store = EncryptedStore::open(dir_, key_of(kMasterHex), refuse_mode_change);
+  ASSERT_FALSE(store);
   EXPECT_EQ(
       store.error().to_string(),
       "i/o error at " + dir_.string() + ": directory belongs to user id 65534, not to this user");
