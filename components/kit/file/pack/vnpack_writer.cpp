@@ -17,6 +17,7 @@
 #include "components/base/fs/fd.h"
 #include "components/base/log/log.h"
 #include "components/base/text/utf8.h"
+#include "components/kit/file/bundle/storage.h"
 #include "components/kit/file/pack/vnpack.h"
 #include "components/kit/file/temp_names.h"
 
@@ -258,13 +259,6 @@ class TempOutput {
   bool keep_ = false;
 };
 
-// The first 8 bytes of an id, or all of it when shorter or when the cut would split a character.
-std::string_view short_id(std::string_view id) {
-  if (id.size() <= 8) return id;
-  const auto c = static_cast<unsigned char>(id[8]);
-  return (c & 0xC0) == 0x80 ? id : id.substr(0, 8);
-}
-
 std::expected<std::size_t, IoError> read_exact(int fd, std::span<std::uint8_t> out) {
   std::size_t got = 0;
   while (got < out.size()) {
@@ -421,7 +415,7 @@ std::expected<VnPackWritten, Error> compress_to_path_vnpack(const fs::path& bund
   base::log::debug("vantorel_kit::file::bundle::package",
                    {{"event", "pack.completed"},
                     {"format", "vnpack"},
-                    {"clip", short_id(bundle_id)},
+                    {"clip", bundle::short_id(bundle_id)},
                     {"encrypted", secret != nullptr},
                     {"source_bytes", source_bytes},
                     {"bytes", totals->written}},
