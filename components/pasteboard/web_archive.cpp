@@ -258,8 +258,10 @@ bool within_bounds(base::ByteView archive) {
   if (base::as_chars(archive).starts_with(kBinaryMagic)) {
     return BinaryListShape(archive).within_bounds();
   }
-  // The XML root <plist> element wraps the list itself.
-  return xml_nesting(base::as_chars(archive)) <= kMaxNesting + 1;
+  // XML admits no NUL character anywhere, not even in a CDATA section, where libplist would
+  // keep it. The root <plist> element wraps the list itself.
+  const std::string_view text = base::as_chars(archive);
+  return text.find('\0') == std::string_view::npos && xml_nesting(text) <= kMaxNesting + 1;
 }
 
 struct PlistFree {

@@ -239,6 +239,11 @@ TEST(WebArchiveTest, AStringHoldingNulRefusesTheArchive) {
   EXPECT_EQ(web_archive_source_url(
                 bytes(xml_archive_with_url(std::string("<string><![CDATA[a\0b]]></string>", 33)))),
             std::nullopt);
+  // A key holding NUL would match the key before it in libplist's lookup.
+  std::string key_with_nul = xml_archive_with_url("<string>https://a.example/</string>");
+  key_with_nul.replace(key_with_nul.find("<key>WebResourceURL</key>"), 25,
+                       std::string("<key><![CDATA[WebResourceURL\0x]]></key>", 39));
+  EXPECT_EQ(web_archive_source_url(bytes(key_with_nul)), std::nullopt);
 }
 
 TEST(WebArchiveTest, WrongNodeTypesRefuseTheArchive) {
