@@ -31,6 +31,7 @@ constexpr const char* kMimeDatabase = R"(<?xml version="1.0" encoding="UTF-8"?>
   <mime-type type="text/x-leaf">
     <comment>leaf source</comment>
     <alias type="text/x-leaf-old"/>
+    <alias type="text/x-leaf-older"/>
     <alias type="zz-application/zz-winassoc-leaf"/>
     <sub-class-of type="text/x-middle"/>
     <glob pattern="*.leaf"/>
@@ -39,6 +40,7 @@ constexpr const char* kMimeDatabase = R"(<?xml version="1.0" encoding="UTF-8"?>
     <glob pattern="*.leaf.gz"/>
     <glob pattern="Leaffile"/>
     <glob pattern="*.lf"/>
+    <glob pattern="*.leafy"/>
   </mime-type>
   <mime-type type="image/x-lonely">
     <comment>lonely image</comment>
@@ -64,7 +66,7 @@ class GeneratorTest : public ::testing::Test {
     fs::create_directories(dir_);
     write("mime.xml", kMimeDatabase);
     write("records.txt", "plain from=text/plain uti=public.plain-text\n");
-    write("direct.txt", "txt\n");
+    write("direct.txt", "txt\nlf\n");
   }
   ~GeneratorTest() override {
     std::error_code ignored;
@@ -106,9 +108,10 @@ TEST_F(GeneratorTest, DerivesOpenFieldsFromTheMimeDatabase) {
   if (!testing::have_program("python3")) GTEST_SKIP() << "python3 not installed";
   ASSERT_EQ(run(kBaseRows), 0) << output_;
   const std::string out = read("out.cpp");
-  // Parents come through the unbound text/x-middle up to the row bound to text/plain; plain
-  // "*.ext" globs become extensions once each (case-sensitive and compound globs are skipped);
-  // placeholder aliases are dropped; the description is the untranslated comment.
+  // Parents come through the unbound text/x-middle up to the row bound to text/plain; the
+  // first plain "*.ext" glob becomes an extension, further ones only when the direct extension
+  // map lists them (case-sensitive and compound globs are skipped); placeholder aliases are
+  // dropped; the description is the untranslated comment.
   EXPECT_NE(out.find(R"("org.example.leaf")"), std::string::npos);
   EXPECT_NE(out.find(R"("leaf",)"
                      "\n"
@@ -118,6 +121,7 @@ TEST_F(GeneratorTest, DerivesOpenFieldsFromTheMimeDatabase) {
   EXPECT_EQ(out.find(R"("LEAF")"), std::string::npos);
   EXPECT_EQ(out.find(R"("L")"), std::string::npos);
   EXPECT_EQ(out.find("leaf.gz"), std::string::npos);
+  EXPECT_EQ(out.find(R"("leafy")"), std::string::npos);
   EXPECT_NE(out.find(R"("text/x-leaf",)"
                      "\n"
                      R"(    "text/x-leaf-old",)"),
@@ -127,6 +131,50 @@ TEST_F(GeneratorTest, DerivesOpenFieldsFromTheMimeDatabase) {
   EXPECT_EQ(out.find("Einfaches"), std::string::npos);
   EXPECT_NE(output_.find("rows without parents 1"), std::string::npos) << output_;
   EXPECT_NE(output_.find("rows with ancestors 5"), std::string::npos) << output_;
+}
+
+// The generated row of `identifier`, one line of the output.
+std::string row_line(const std::string& out, const std::string& identifier) {
+  const auto at = out.find("    {\"" + identifier + "\", ");
+  if (at == std::string::npos) return "";
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+TEST_F(GeneratorTest, DirectivesDescribeAndTagTheRowsThatFollow) {
+  if (!testing::have_program("python3")) GTEST_SKIP() << "python3 not installed";
+  const std::string rows = std::string(kBaseRows) +
+                           "@describe\n@tagged\n"
+                           "org.example.model-x.mini conforms=public.item\n"
+                           "org.example.named conforms=public.item desc=Named\n"
+                           "@describe -\n@tagged -\n"
+                           "org.example.plain conforms=public.item\n";
+  ASSERT_EQ(run(rows), 0) << output_;
+  const std::string out = read("out.cpp");
+  EXPECT_NE(row_line(out, "org.example.model-x.mini")
+                .find("UTTagSpecification{std::nullopt, std::nullopt}, \"model x mini\"}"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(row_line(out, "org.example.named").find(", \"Named\"}"), std::string::npos) << out;
+  EXPECT_NE(row_line(out, "org.example.plain").find(", std::nullopt, std::nullopt}"),
+            std::string::npos)
+      << out;
+  // public.item and public.data have neither tags nor a description, besides org.example.plain.
+  EXPECT_NE(output_.find("rows without tags 4"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("rows without description 4"), std::string::npos) << output_;
+}
+
+TEST_F(GeneratorTest, RecordsTakeOneAlternateMimeTypeUnlessGiven) {
+  if (!testing::have_program("python3")) GTEST_SKIP() << "python3 not installed";
+  write("records.txt",
+        "plain from=text/plain uti=public.plain-text\n"
+        "leaf from=text/x-leaf uti=org.example.leaf\n");
+  ASSERT_EQ(run(kBaseRows), 0) << output_;
+  EXPECT_NE(output_.find("MIME keys 3"), std::string::npos) << output_;
+  write("records.txt",
+        "plain from=text/plain uti=public.plain-text\n"
+        "leaf from=text/x-leaf uti=org.example.leaf alt=text/x-leaf-old,text/x-leaf-older\n");
+  ASSERT_EQ(run(kBaseRows), 0) << output_;
+  EXPECT_NE(output_.find("MIME keys 4"), std::string::npos) << output_;
 }
 
 struct BadInput {

@@ -160,6 +160,22 @@ TEST(TypeTable, FortySixRowsHaveNoParentsAndEveryOtherRowHasAncestors) {
   EXPECT_EQ(SUPER_TYPES_MAP.size(), 1268u);
 }
 
+TEST(TypeTable, RowsHoldTheDeclaredTagsMimeTypesAndDescriptions) {
+  int without_tags = 0;
+  int with_mime_types = 0;
+  int without_description = 0;
+  for (const UTType* type : all_rows()) {
+    if (!type->tags) ++without_tags;
+    if (type->tags && type->tags->mime_types && !type->tags->mime_types->empty()) {
+      ++with_mime_types;
+    }
+    if (!type->description) ++without_description;
+  }
+  EXPECT_EQ(without_tags, 469);
+  EXPECT_EQ(with_mime_types, 297);
+  EXPECT_EQ(without_description, 192);
+}
+
 TEST(TypeTable, OnlyOneConformanceNamesAnIdentifierWithoutARow) {
   std::vector<std::string> dangling;
   for (const UTType* type : all_rows()) {
@@ -357,6 +373,17 @@ TEST(ExtensionMaps, SharedAndMultiRowKeys) {
                           "com.apple.property-list", "com.apple.xml-property-list"));
   EXPECT_THAT(identifiers(*EXPORTED_FILENAME_EXTENSION_MAP.find("mp4")),
               ElementsAre("public.mpeg-4", "public.mpeg-4-audio"));
+
+  EXPECT_EQ(EXPORTED_FILENAME_EXTENSION_MAP.size(), 481u);
+  EXPECT_EQ(IMPORTED_FILENAME_EXTENSION_MAP.size(), 155u);
+
+  std::set<std::string> exported_multi;
+  for (const auto& entry : EXPORTED_FILENAME_EXTENSION_MAP.entries()) {
+    if (entry.value.size() > 1) exported_multi.emplace(entry.key);
+  }
+  EXPECT_EQ(exported_multi.size(), 7u);
+  EXPECT_TRUE(exported_multi.contains("plist"));
+  EXPECT_TRUE(exported_multi.contains("mp4"));
 
   std::set<std::string> imported_multi;
   for (const auto& entry : IMPORTED_FILENAME_EXTENSION_MAP.entries()) {

@@ -83,6 +83,7 @@ TEST(ByMimeType, MapsEveryLowerCasedMimeTypeOfEveryRecordToThatRecord) {
     }
   }
   EXPECT_EQ(BY_MIME_TYPE.size(), expected_keys);
+  EXPECT_EQ(BY_MIME_TYPE.size(), 337u);
   for (const auto& entry : BY_MIME_TYPE.entries()) {
     EXPECT_EQ(entry.key, lower(entry.key));
   }
@@ -148,6 +149,14 @@ TEST(ByDirectExtension, HasItsOwnKeysAndFixedOrders) {
   EXPECT_NE(UTType::from_filename_extension("woff"), nullptr);
   EXPECT_NE(UTType::from_filename_extension("md"), nullptr);
   EXPECT_THAT(lookup_str_slice(BY_DIRECT_EXTENSION, ""), IsEmpty());
+}
+
+TEST(ByDirectExtension, SeventeenKeysListSeveralTypes) {
+  std::size_t several = 0;
+  for (const auto& entry : BY_DIRECT_EXTENSION.entries()) {
+    if (entry.value.size() > 1) ++several;
+  }
+  EXPECT_EQ(several, 17u);
 }
 
 TEST(ByDirectExtension, KeysAreLowerCaseAndListsHaveNoRepeats) {

@@ -19,8 +19,15 @@ Row file syntax, one row per line ('#' starts a comment):
   @parent prefix ID            the same, but first the nearest row whose identifier is a prefix
                                of the row's, cut at '.' or '-'
   @parent dotted ID            the same, cut at '.' only
+  @describe / @describe -      rows that follow and get no description otherwise are described
+                               by their identifier's words (see identifier_description)
+  @tagged / @tagged -          rows that follow and get no extension or MIME type otherwise
+                               still hold a tag specification, with both lists absent: their
+                               declarations carry only other tag classes (OSTypes, device
+                               model codes)
   IDENTIFIER key=value ...     a row; keys:
-    from=MIME    take every field left open from this shared-mime-info type
+    from=MIME    take every field left open from this shared-mime-info type; of its globs the
+                 first and those the direct extension map lists
     conforms=A,B parents in order ('-': none); '~ID' names an identifier with no row on purpose
     ext=a,b      filename extensions as declared ('-': none)
     mime=a,b     MIME types ('-': none)
@@ -146,6 +153,7 @@ class Row:
     mime_types: list | None = None
     description: str | None = None
     parent_rule: tuple | None = None  # (prefix mode: None, "prefix" or "dotted"; identifier)
+    tagged: bool = False  # a tag specification even when both lists are absent
     allowed_unknown: set = field(default_factory=set)
 
 
@@ -190,11 +198,34 @@ def read_lines(path):
         raise InputError(f"cannot read {path}: {error}")
 
 
-def parse_rows(path, types):
-    rows, table, parent_rule = [], None, None
+def row_extensions(info, known):
+    """shared-mime-info lists a format's rarer spellings as further globs ("ltx" and "sty" beside
+    "tex"); a row takes the first glob and only those further ones the platform also knows."""
+    globs = glob_extensions(info)
+    return globs[:1] + [ext for ext in globs[1:] if key_case(ext) in known]
+
+
+def identifier_description(identifier):
+    """The words of an identifier after its owner's two components: "com.apple.macbookpro-16"
+    reads "macbookpro 16", "public.app-category.business" reads "business"."""
+    rest = identifier.split(".", 2)[-1]
+    return re.sub(r"[-.]+", " ", rest).strip()
+
+
+def parse_rows(path, types, known_extensions):
+    rows, table, parent_rule, describe, tagged = [], None, None, False, False
     for where, line in read_lines(path):
         if line in ("[exported]", "[imported]"):
-            table, parent_rule = line[1:-1], None
+            table, parent_rule, describe, tagged = line[1:-1], None, False, False
+            continue
+        if line.split()[0] in ("@describe", "@tagged"):
+            words = line.split()
+            if len(words) > 2 or words[1:] not in ([], ["-"]):
+                raise InputError(f"{where}: bad directive {line!r}")
+            if words[0] == "@describe":
+                describe = not words[1:]
+            else:
+                tagged = not words[1:]
             continue
         if line.startswith("@parent"):
             words = line.split()
@@ -210,7 +241,8 @@ def parse_rows(path, types):
         if table is None:
             raise InputError(f"{where}: row before any [exported] or [imported] line")
         identifier, fields = parse_fields(line, where, {"from", "conforms", "ext", "mime", "desc"})
-        row = Row(identifier=identifier, table=table, where=where, parent_rule=parent_rule)
+        row = Row(identifier=identifier, table=table, where=where, parent_rule=parent_rule,
+                  tagged=tagged)
         info = None
         if "from" in fields:
             row.mime_from = fields["from"]
@@ -228,7 +260,7 @@ def parse_rows(path, types):
         if "ext" in fields:
             row.extensions = split_list(fields["ext"]) or None
         elif info is not None:
-            row.extensions = glob_extensions(info) or None
+            row.extensions = row_extensions(info, known_extensions) or None
         if "mime" in fields:
             row.mime_types = split_list(fields["mime"]) or None
         elif info is not None:
@@ -237,6 +269,8 @@ def parse_rows(path, types):
             row.description = None if fields["desc"] == "-" else fields["desc"]
         elif info is not None:
             row.description = info.comment
+        if row.description is None and describe and "desc" not in fields:
+            row.description = identifier_description(identifier)
         rows.append(row)
     return rows
 
@@ -398,9 +432,10 @@ def parse_records(path, types, row_ids):
         if "alt" in fields:
             alternates = split_list(fields["alt"])
         elif info is not None:
+            # Only the most common other name: aliases of old desktops would crowd the map.
             own = {key_case(m) for m in mime_types}
             alternates = [m for m in [info.name] + useful_aliases(info)
-                          if key_case(m) not in own and key_case(m) not in claimed]
+                          if key_case(m) not in own and key_case(m) not in claimed][:1]
         else:
             alternates = []
         if "uti" not in fields:
@@ -419,6 +454,10 @@ def parse_records(path, types, row_ids):
             description = info.comment if info is not None else None
         records.append(Record(name, where, mime_types, alternates, utis, extensions, description))
     return records
+
+
+def direct_extension_keys(path):
+    return {line.partition("=")[0].strip() for _, line in read_lines(path)}
 
 
 def parse_direct_extensions(path, rows):
@@ -532,7 +571,7 @@ def emit(rows, supers, ext_maps, records, direct, out_path):
     row_lines = []
     for row in rows:
         conforms = em.optional_text_list(row.conforms)
-        if row.extensions is None and row.mime_types is None:
+        if row.extensions is None and row.mime_types is None and not row.tagged:
             tags = "std::nullopt"
         else:
             tags = (f"UTTagSpecification{{{em.optional_text_list(row.extensions)}, "
@@ -649,6 +688,10 @@ std::span<const UniversalType> records() noexcept {{ return kRecords; }}
         handle.write(source)
 
 
+def has_tags(row):
+    return row.tagged or row.extensions is not None or row.mime_types is not None
+
+
 def summary(rows, supers, ext_maps, records, direct):
     def count(predicate):
         return sum(1 for row in rows if predicate(row))
@@ -658,7 +701,7 @@ def summary(rows, supers, ext_maps, records, direct):
         f"imported rows {count(lambda r: r.table == 'imported')}",
         f"rows without parents {count(lambda r: not r.conforms)}",
         f"rows with ancestors {sum(1 for v in supers.values() if v)}",
-        f"rows without tags {count(lambda r: r.extensions is None and r.mime_types is None)}",
+        f"rows without tags {count(lambda r: not has_tags(r))}",
         f"rows with MIME types {count(lambda r: r.mime_types)}",
         f"rows without description {count(lambda r: r.description is None)}",
         f"exported extension keys {len(ext_maps['exported'])}",
@@ -688,7 +731,7 @@ def main():
     args = parser.parse_args()
     try:
         types = load_mime_database(args.mime_database)
-        rows = parse_rows(args.rows, types)
+        rows = parse_rows(args.rows, types, direct_extension_keys(args.direct_extensions))
         check_unique([row.identifier for row in rows], "type identifier")
         resolve_conformances(rows, types)
         supers = super_types(rows)
