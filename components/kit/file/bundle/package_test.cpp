@@ -261,7 +261,7 @@ TEST(PackageService, InMemoryPacks) {
         std::optional<std::string>("pw")}) {
     auto bytes = pack_to_bytes(bundle, password);
     ASSERT_TRUE(bytes) << bytes.error().to_string();
-    const fs::path target = dir / "dest" / password.value_or("none");
+    const fs::path target = dir / "dest" / ("t-" + password.value_or("none"));
     if (password && !password->empty()) {
       EXPECT_FALSE(unpack_from_bytes(*bytes, target, std::nullopt));
       EXPECT_FALSE(fs::exists(target));
