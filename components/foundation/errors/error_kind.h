@@ -7,10 +7,10 @@
 // - Fixed: a fixed message (some with a value in it).
 // Constants only; thread-safe.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "components/base/error/kind_table.h"
 #include "components/foundation/errors/clip_error_code.h"
 
 namespace vantorel::foundation::errors {
@@ -67,10 +67,8 @@ enum class ErrorKind : std::uint8_t {
   RestartRequired,
   Update,
   IndexUnavailable,
-  DatabaseSyncV2,
+  DatabaseSyncV2,  // the last kind: the table below names it
 };
-
-inline constexpr std::size_t kErrorKindCount = 52;
 
 enum class ErrorShape { Wraps, WrapsRuled, Text, Fixed };
 
@@ -88,7 +86,7 @@ using K = ErrorKind;
 using S = ErrorShape;
 using C = ClipErrorCode;
 
-inline constexpr std::array<ErrorKindInfo, kErrorKindCount> kErrorKinds{{
+inline constexpr base::error::KindTable<K, K::DatabaseSyncV2, ErrorKindInfo> kErrorKinds{{
     {K::AddrParse, "AddrParse", S::Wraps, C::Internal, true},
     {K::BincodeDecode, "BincodeDecode", S::Wraps, C::SerializationError, true},
     {K::BincodeEncode, "BincodeEncode", S::Wraps, C::SerializationError, true},
@@ -143,23 +141,14 @@ inline constexpr std::array<ErrorKindInfo, kErrorKindCount> kErrorKinds{{
     {K::DatabaseSyncV2, "DatabaseSyncV2", S::WrapsRuled, C::Internal, true},
 }};
 
-constexpr bool table_follows_declaration_order() {
-  for (std::size_t i = 0; i < kErrorKinds.size(); ++i) {
-    if (static_cast<std::size_t>(kErrorKinds[i].kind) != i) return false;
-  }
-  return true;
-}
-static_assert(table_follows_declaration_order());
-static_assert(static_cast<std::size_t>(ErrorKind::DatabaseSyncV2) + 1 == kErrorKindCount);
-
 }  // namespace detail
 
-constexpr const ErrorKindInfo& kind_info(ErrorKind kind) {
-  return detail::kErrorKinds[static_cast<std::size_t>(kind)];
-}
+inline constexpr std::size_t kErrorKindCount = detail::kErrorKinds.size();
+
+constexpr const ErrorKindInfo& kind_info(ErrorKind kind) { return detail::kErrorKinds[kind]; }
 
 // The variant's name ("AddrParse", "DatabaseSyncV2", ...).
-constexpr std::string_view kind_name(ErrorKind kind) { return kind_info(kind).name; }
+constexpr std::string_view kind_name(ErrorKind kind) { return detail::kErrorKinds.name(kind); }
 
 constexpr bool wraps_error(ErrorKind kind) {
   return kind_info(kind).shape == ErrorShape::Wraps ||
