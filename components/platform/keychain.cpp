@@ -4,6 +4,7 @@
 
 #include "components/base/error/error_text.h"
 #include "components/base/error/kind_table.h"
+#include "components/base/error/try.h"
 #include "components/base/log/log.h"
 #include "components/platform/keychain_file.h"
 #include "components/platform/keychain_secret_service.h"
@@ -62,15 +63,14 @@ std::expected<SystemKeychain, KeychainError> open_system_keychain(
     const std::filesystem::path& data_dir) {
   auto service = SecretServiceKeychain::connect();
   if (service) return SystemKeychain{std::move(*service), false, {}};
-  auto file = FileKeychain::open(data_dir / "keychain");
-  if (!file) return std::unexpected(file.error());
+  auto file = VANTOREL_TRY(FileKeychain::open(data_dir / "keychain"));
   base::log::warn("platform::keychain",
                   {{"event", "keychain.file_fallback"},
-                   {"path", (*file)->file_path()},
+                   {"path", file->file_path()},
                    {"reason", service.error().to_string()}},
                   "no Secret Service answered; keychain items are kept in a file that only its "
                   "permissions protect");
-  return SystemKeychain{std::move(*file), true, service.error().to_string()};
+  return SystemKeychain{std::move(file), true, service.error().to_string()};
 }
 
 }  // namespace vantorel::platform

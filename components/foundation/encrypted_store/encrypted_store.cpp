@@ -15,6 +15,7 @@
 
 #include "components/base/crypto/hash_blake3.h"
 #include "components/base/crypto/random.h"
+#include "components/base/error/try.h"
 #include "components/base/fs/fd.h"
 #include "components/base/log/log.h"
 #include "components/base/text/display.h"
@@ -201,7 +202,7 @@ std::expected<MasterKey, EncryptedStoreError> MasterKey::load_or_create(KeyVault
 
 std::expected<EncryptedStore, EncryptedStoreError> EncryptedStore::open(fs::path directory,
                                                                         MasterKey master_key) {
-  if (auto ready = prepare_directory(directory); !ready) return std::unexpected(ready.error());
+  VANTOREL_TRY(prepare_directory(directory));
   EncryptedStore store;
   store.directory_ = std::move(directory);
   store.record_key_ = base::blake3_derive_key(kRecordKeyContext, master_key.bytes());
@@ -344,30 +345,28 @@ std::expected<std::optional<Bytes>, EncryptedStoreError> EncryptedStore::get(
   auto content = read_whole(path);
   if (!content) return std::unexpected(io(path, content.error()));
   if (!*content) return std::optional<Bytes>{};
-  auto record = decrypt(path, **content);
-  if (!record) return std::unexpected(record.error());
-  if (record->name != key) {
+  auto record = VANTOREL_TRY(decrypt(path, **content));
+  if (record.name != key) {
     const std::string reason =
-        fmt::format("record holds key {}, expected {}", base::text::debug_quote(record->name),
+        fmt::format("record holds key {}, expected {}", base::text::debug_quote(record.name),
                     base::text::debug_quote(key));
-    base::secure_zero(record->value);
+    base::secure_zero(record.value);
     return std::unexpected(corrupt(path, reason));
   }
-  return std::optional<Bytes>{std::move(record->value)};
+  return std::optional<Bytes>{std::move(record.value)};
 }
 
 std::expected<std::optional<std::string>, EncryptedStoreError> EncryptedStore::get_str(
     std::string_view key) const {
-  auto value = get(key);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::optional<std::string>{};
-  if (auto bad = base::text::validate_utf8(**value)) {
-    base::secure_zero(**value);
+  auto value = VANTOREL_TRY(get(key));
+  if (!value) return std::optional<std::string>{};
+  if (auto bad = base::text::validate_utf8(*value)) {
+    base::secure_zero(*value);
     return std::unexpected(
         corrupt(file_path(key), "value is not valid UTF-8: " + bad->to_string()));
   }
-  std::string text(base::as_chars(**value));
-  base::secure_zero(**value);
+  std::string text(base::as_chars(*value));
+  base::secure_zero(*value);
   return std::optional<std::string>{std::move(text)};
 }
 
