@@ -78,6 +78,9 @@ struct ErrorKindInfo {
   ErrorShape shape;
   ClipErrorCode code;  // unused for WrapsRuled: the wrapped error brings its code
   bool reports_source;
+  // The display text of a Fixed variant, with {text} for its value (the clip id, the original
+  // error) and {rollback_failures}; empty for the other shapes.
+  std::string_view fixed_text = {};
 };
 
 namespace detail {
@@ -127,17 +130,28 @@ inline constexpr base::error::KindTable<K, K::DatabaseSyncV2, ErrorKindInfo> kEr
     {K::Ocr, "Ocr", S::Text, C::Internal, false},
     {K::Unknown, "Unknown", S::Text, C::Internal, false},
     {K::Unsupported, "Unsupported", S::Text, C::NotSupported, false},
-    {K::TombstonedResurrection, "TombstonedResurrection", S::Fixed, C::Internal, false},
-    {K::VacuumBusy, "VacuumBusy", S::Fixed, C::DatabaseBusy, false},
+    {K::TombstonedResurrection, "TombstonedResurrection", S::Fixed, C::Internal, false,
+     "TombstonedResurrection: clip {text} is locally deleted, resurrection blocked"},
+    {K::VacuumBusy, "VacuumBusy", S::Fixed, C::DatabaseBusy, false,
+     "VacuumBusy: database is locked during VACUUM, please retry later"},
     {K::DirectoryWalk, "DirectoryWalk", S::Wraps, C::Internal, true},
-    {K::BackupVersionTooNew, "BackupVersionTooNew", S::Fixed, C::NotSupported, false},
+    {K::BackupVersionTooNew, "BackupVersionTooNew", S::Fixed, C::NotSupported, false,
+     "BackupVersionTooNew: archive was created by a newer version of vantorel-kit"},
     {K::BackupChecksumMismatch, "BackupChecksumMismatch", S::Text, C::CorruptData, false},
-    {K::BackupPasswordRequired, "BackupPasswordRequired", S::Fixed, C::EncryptedNoPassword, false},
-    {K::WrongBackupPassword, "WrongBackupPassword", S::Fixed, C::WrongPassword, false},
-    {K::RestoreRollbackIncomplete, "RestoreRollbackIncomplete", S::Fixed, C::Internal, false},
-    {K::RestartRequired, "RestartRequired", S::Fixed, C::Internal, false},
+    {K::BackupPasswordRequired, "BackupPasswordRequired", S::Fixed, C::EncryptedNoPassword, false,
+     "BackupPasswordRequired: archive is encrypted but no password was provided"},
+    {K::WrongBackupPassword, "WrongBackupPassword", S::Fixed, C::WrongPassword, false,
+     "WrongBackupPassword: the provided password did not decrypt the archive"},
+    {K::RestoreRollbackIncomplete, "RestoreRollbackIncomplete", S::Fixed, C::Internal, false,
+     "RestoreRollbackIncomplete: restore failed and rollback of pre-restore backup(s) was "
+     "incomplete, local data state is uncertain: original error = {text}; rollback failures = "
+     "{rollback_failures}"},
+    {K::RestartRequired, "RestartRequired", S::Fixed, C::Internal, false,
+     "RestartRequired: a backup restore has taken place; the app must be restarted before any "
+     "further writes are allowed"},
     {K::Update, "Update", S::WrapsRuled, C::Internal, true},
-    {K::IndexUnavailable, "IndexUnavailable", S::Fixed, C::Internal, false},
+    {K::IndexUnavailable, "IndexUnavailable", S::Fixed, C::Internal, false,
+     "IndexUnavailable: search index not built on this process (non-owner role)"},
     {K::DatabaseSyncV2, "DatabaseSyncV2", S::WrapsRuled, C::Internal, true},
 }};
 
