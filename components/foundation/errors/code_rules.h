@@ -25,6 +25,15 @@
 
 namespace vantorel::foundation::errors {
 
+// The row of a kind table (base/error/kind_table.h) that is a module's code rule: each kind of
+// the module's error with its name and the code it gives.
+template <class Kind>
+struct KindCode {
+  Kind kind;
+  std::string_view name;
+  ClipErrorCode code;
+};
+
 // What the rules need to know of a failed HTTP request.
 struct HttpFailure {
   bool timed_out = false;

@@ -1,6 +1,7 @@
 #include "components/kit/db/error.h"
 
 #include "components/base/error/kind_table.h"
+#include "components/foundation/errors/code_rules.h"
 
 namespace vantorel::kit::db {
 
@@ -9,13 +10,7 @@ namespace {
 using C = foundation::errors::ClipErrorCode;
 using K = Error::Kind;
 
-struct CodeRow {
-  K kind;
-  std::string_view name;
-  C code;
-};
-
-constexpr base::error::KindTable<K, K::Json, CodeRow> kCodes{{
+constexpr base::error::KindTable<K, K::Json, foundation::errors::KindCode<K>> kCodes{{
     {K::Database, "Database", C::Internal},
     {K::Query, "Query", C::Internal},
     {K::Count, "Count", C::Internal},

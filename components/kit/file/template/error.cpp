@@ -2,6 +2,7 @@
 
 #include "components/base/error/error_text.h"
 #include "components/base/error/kind_table.h"
+#include "components/foundation/errors/code_rules.h"
 
 namespace vantorel::kit::file::template_ {
 
@@ -10,13 +11,8 @@ namespace {
 using C = foundation::errors::ClipErrorCode;
 using K = TemplateError::Kind;
 
-struct KindRow {
-  K kind;
-  std::string_view name;
-  C code;  // by the template rule
-};
-
-constexpr base::error::KindTable<K, K::Other, KindRow> kKinds{{
+// The template rule.
+constexpr base::error::KindTable<K, K::Other, foundation::errors::KindCode<K>> kKinds{{
     {K::Other, "Other", C::Internal},
 }};
 
