@@ -192,7 +192,7 @@ std::expected<MasterKey, EncryptedStoreError> MasterKey::load_or_create(KeyVault
 
 std::expected<EncryptedStore, EncryptedStoreError> EncryptedStore::open(fs::path directory,
                                                                         MasterKey master_key) {
-  VANTOREL_TRY(prepare_directory(directory));
+  if (auto ready = prepare_directory(directory); !ready) return std::unexpected(ready.error());
   EncryptedStore store;
   store.directory_ = std::move(directory);
   store.record_key_ = base::blake3_derive_key(kRecordKeyContext, master_key.bytes());
