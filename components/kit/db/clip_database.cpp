@@ -15,6 +15,7 @@
 #include "components/base/log/log.h"
 #include "components/kit/db/clip_database_internal.h"
 #include "components/kit/db/history_index_ops.h"
+#include "components/kit/db/rows.h"
 #include "components/kit/db/schema.h"
 #include "components/kit/db/sql_util.h"
 
@@ -58,15 +59,18 @@ void record_sqlite_once() {
 
 namespace internal {
 
+const std::string& clip_with_times_columns() {
+  static const std::string columns =
+      rows::kClip.qualified_columns() + ", history_index.created_at, history_index.updated_at";
+  return columns;
+}
+
 ClipWithTimestamps read_clip_with_times(const Row& row) {
+  constexpr int kTimes = decltype(rows::kClip)::kColumnCount;
   return ClipWithTimestamps{
-      .record = ClipRecord{.id = row.get<std::string>(0),
-                           .change_time = row.get<std::int64_t>(1),
-                           .change_count = row.get<std::int64_t>(2),
-                           .item_ids = row.get<std::string>(3),
-                           .source_language = row.get<std::optional<std::string>>(4)},
-      .created_at = row.get<std::int64_t>(5),
-      .updated_at = row.get<std::int64_t>(6),
+      .record = rows::kClip.read(row),
+      .created_at = row.get<std::int64_t>(kTimes),
+      .updated_at = row.get<std::int64_t>(kTimes + 1),
   };
 }
 
@@ -167,15 +171,8 @@ asio::awaitable<Result<std::vector<std::int64_t>>> ClipDatabase::daily_counts(
 
 asio::awaitable<Result<std::vector<ClipAppRecord>>> ClipDatabase::query_all_source_apps() const {
   auto work = [](Connection& c) {
-    return c.query_all("SELECT id, macos, windows, linux, android, ios FROM clip_apps", {},
-                       [](const Row& r) {
-                         return ClipAppRecord{.id = r.get<std::string>(0),
-                                              .macos = r.get<std::optional<std::string>>(1),
-                                              .windows = r.get<std::optional<std::string>>(2),
-                                              .linux = r.get<std::optional<std::string>>(3),
-                                              .android = r.get<std::optional<std::string>>(4),
-                                              .ios = r.get<std::optional<std::string>>(5)};
-                       });
+    return c.query_all(fmt::format("SELECT {} FROM clip_apps", rows::kClipApp.columns()), {},
+                       [](const Row& r) { return rows::kClipApp.read(r); });
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));
@@ -184,13 +181,8 @@ asio::awaitable<Result<std::vector<ClipAppRecord>>> ClipDatabase::query_all_sour
 asio::awaitable<Result<std::vector<ClipDeviceRecord>>> ClipDatabase::query_all_source_devices()
     const {
   auto work = [](Connection& c) {
-    return c.query_all("SELECT id, name, model, os, type FROM clip_devices", {}, [](const Row& r) {
-      return ClipDeviceRecord{.id = r.get<std::string>(0),
-                              .name = r.get<std::string>(1),
-                              .model = r.get<std::string>(2),
-                              .os = r.get<std::string>(3),
-                              .type = r.get<std::string>(4)};
-    });
+    return c.query_all(fmt::format("SELECT {} FROM clip_devices", rows::kClipDevice.columns()), {},
+                       [](const Row& r) { return rows::kClipDevice.read(r); });
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));
@@ -404,7 +396,7 @@ asio::awaitable<Result<std::optional<ClipWithTimestamps>>> ClipDatabase::query_p
     return c.query_optional(
         fmt::format("SELECT {} FROM clips INNER JOIN history_index ON history_index.id = clips.id "
                     "WHERE clips.id = ? LIMIT 1",
-                    internal::kClipWithTimesColumns),
+                    internal::clip_with_times_columns()),
         {**id}, internal::read_clip_with_times);
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));

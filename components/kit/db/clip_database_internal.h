@@ -45,12 +45,9 @@ database::Result<T> to_sql(Result<T> r) {
   }
 }
 
-// Reads a clip row with its timeline times: the ClipRecord columns of `clips`, then
-// history_index.created_at and history_index.updated_at.
-inline constexpr std::string_view kClipWithTimesColumns =
-    "clips.id, clips.change_time, clips.change_count, clips.item_ids, clips.source_language, "
-    "history_index.created_at, history_index.updated_at";
-
+// The SELECT list of a clip row with its timeline times: the columns of `clips`, then
+// history_index.created_at and history_index.updated_at; read_clip_with_times reads it.
+const std::string& clip_with_times_columns();
 ClipWithTimestamps read_clip_with_times(const database::Row& row);
 
 // Writes the tombstone (id, kind, now, unconfirmed), or renews an existing one: kind, time and

@@ -12,6 +12,7 @@
 #include "components/kit/db/clip_database.h"
 #include "components/kit/db/clip_database_internal.h"
 #include "components/kit/db/history_index_ops.h"
+#include "components/kit/db/rows.h"
 #include "components/kit/db/sql_util.h"
 
 namespace vantorel::kit::db {
@@ -58,7 +59,7 @@ asio::awaitable<Result<std::optional<ClipWithTimestamps>>>
 ClipDatabase::query_by_id_with_timestamps(std::string id) const {
   auto work = [id = std::move(id)](Connection& c) {
     return c.query_optional(fmt::format("SELECT {} FROM {} WHERE clips.id = ?",
-                                        internal::kClipWithTimesColumns, kClipJoin),
+                                        internal::clip_with_times_columns(), kClipJoin),
                             {id}, internal::read_clip_with_times);
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
@@ -70,7 +71,7 @@ asio::awaitable<Result<std::vector<ClipWithTimestamps>>> ClipDatabase::query_all
   auto work = [ascending](Connection& c) {
     return c.query_all(
         fmt::format("SELECT {} FROM {} ORDER BY history_index.updated_at {}",
-                    internal::kClipWithTimesColumns, kClipJoin, direction(ascending)),
+                    internal::clip_with_times_columns(), kClipJoin, direction(ascending)),
         {}, internal::read_clip_with_times);
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
@@ -85,7 +86,7 @@ ClipDatabase::query_with_options_with_timestamps(std::optional<std::int64_t> off
     const std::string condition = pin_condition(pin);
     std::string sql =
         fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {} LIMIT ?",
-                    internal::kClipWithTimesColumns, kClipJoin,
+                    internal::clip_with_times_columns(), kClipJoin,
                     condition.empty() ? "" : " WHERE " + condition, direction(ascending));
     std::vector<database::Param> params = {limit};
     if (offset) {
@@ -255,9 +256,9 @@ asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipDatabase::query_win
     auto rows =
         c.query_all(fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {}, "
                                 "history_index.id {} LIMIT ?",
-                                kHistoryIndexColumns, history_from_clause(filter),
-                                where_clause(terms), order, order),
-                    args.params(), [](const Row& r) { return read_history_index_record(r); });
+                                rows::kHistoryIndex.qualified_columns(),
+                                history_from_clause(filter), where_clause(terms), order, order),
+                    args.params(), [](const Row& r) { return rows::kHistoryIndex.read(r); });
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (reverse) std::reverse(rows->begin(), rows->end());
     return std::move(*rows);
@@ -289,13 +290,14 @@ ClipDatabase::query_history_index_by_ids_filtered(std::vector<std::string> ids,
                                      args);
       terms.insert(terms.begin(),
                    fmt::format("history_index.id IN ({})", placeholders(chunk.size())));
-      auto rows = c.for_each(
-          fmt::format("SELECT {} FROM history_index{}", kHistoryIndexColumns, where_clause(terms)),
-          args.params(), [&found](const Row& r) {
-            auto record = read_history_index_record(r);
-            std::string id = record.id;
-            found.emplace(std::move(id), std::move(record));
-          });
+      auto rows =
+          c.for_each(fmt::format("SELECT {} FROM history_index{}",
+                                 rows::kHistoryIndex.qualified_columns(), where_clause(terms)),
+                     args.params(), [&found](const Row& r) {
+                       auto record = rows::kHistoryIndex.read(r);
+                       std::string id = record.id;
+                       found.emplace(std::move(id), std::move(record));
+                     });
       if (!rows) return std::unexpected(std::move(rows.error()));
     }
     std::vector<HistoryIndexRecord> out;

@@ -12,6 +12,7 @@
 #include "components/kit/db/clip_database.h"
 #include "components/kit/db/clip_database_internal.h"
 #include "components/kit/db/history_index_ops.h"
+#include "components/kit/db/rows.h"
 #include "components/kit/db/sql_util.h"
 
 namespace vantorel::kit::db {
@@ -306,11 +307,12 @@ asio::awaitable<Result<SizePage>> ClipDatabase::query_by_size(HistoryQueryFilter
       }
       args.add(limit);
       const std::string_view order = descending ? "DESC" : "ASC";
-      return c.query_all(fmt::format("SELECT {} FROM {}{} ORDER BY history_index.byte_size {}, "
-                                     "history_index.id {} LIMIT ?",
-                                     kHistoryIndexColumns, history_from_clause(filter),
-                                     where_clause(terms), order, order),
-                         args.params(), [](const Row& r) { return read_history_index_record(r); });
+      return c.query_all(
+          fmt::format("SELECT {} FROM {}{} ORDER BY history_index.byte_size {}, "
+                      "history_index.id {} LIMIT ?",
+                      rows::kHistoryIndex.qualified_columns(), history_from_clause(filter),
+                      where_clause(terms), order, order),
+          args.params(), [](const Row& r) { return rows::kHistoryIndex.read(r); });
     };
     auto rows = co_await db_.run_with_retry(kRetry, std::move(work));
     if (!rows) co_return std::unexpected(Error::database(std::move(rows.error())));

@@ -7,9 +7,9 @@
 
 #include "components/kit/db/clip_database.h"
 #include "components/kit/db/clip_database_internal.h"
-#include "components/kit/db/doc_ops.h"
 #include "components/kit/db/history_index_ops.h"
-#include "components/kit/db/template_ops.h"
+#include "components/kit/db/keyed_rows.h"
+#include "components/kit/db/rows.h"
 #include "components/kit/file/doc/clip_doc.h"
 
 namespace vantorel::kit::db {
@@ -51,6 +51,16 @@ database::Result<void> check_device_id(ClipDatabase::Connection& conn,
   return {};
 }
 
+// Inserts the snapshot row unless its id is stored, then reads the stored row back.
+database::Result<void> insert_doc_snapshot(ClipDatabase::Connection& conn,
+                                           const DocSnapshotRecord& snapshot) {
+  const std::string sql = rows::kDocSnapshot.insert_sql() + " ON CONFLICT (id) DO NOTHING";
+  if (auto r = conn.execute(sql, rows::kDocSnapshot.bind(snapshot)); !r) {
+    return std::unexpected(std::move(r.error()));
+  }
+  return void_of(keyed_rows::read_back(conn, rows::kDocSnapshot, snapshot.id));
+}
+
 }  // namespace
 
 // --- Dimension rows --------------------------------------------------------------------------
@@ -62,9 +72,7 @@ database::Result<void> ClipDatabase::upsert_source_app_tx(Connection& conn,
   if (!known) return std::unexpected(std::move(known.error()));
   if (*known) return {};
   const ClipAppRecord r = ClipAppRecord::from_app(app);
-  return void_of(conn.execute(
-      "INSERT INTO clip_apps (id, macos, windows, linux, android, ios) VALUES (?, ?, ?, ?, ?, ?)",
-      {r.id, r.macos, r.windows, r.linux, r.android, r.ios}));
+  return void_of(conn.execute(rows::kClipApp.insert_sql(), rows::kClipApp.bind(r)));
 }
 
 database::Result<void> ClipDatabase::upsert_source_site_tx(Connection& conn,
@@ -73,7 +81,7 @@ database::Result<void> ClipDatabase::upsert_source_site_tx(Connection& conn,
   auto known = exists(conn, "SELECT EXISTS (SELECT * FROM clip_sites WHERE id = ?)", r.id);
   if (!known) return std::unexpected(std::move(known.error()));
   if (*known) return {};
-  return void_of(conn.execute("INSERT INTO clip_sites (id, url) VALUES (?, ?)", {r.id, r.url}));
+  return void_of(conn.execute(rows::kClipSite.insert_sql(), rows::kClipSite.bind(r)));
 }
 
 database::Result<void> ClipDatabase::upsert_source_device_tx(Connection& conn,
@@ -83,9 +91,7 @@ database::Result<void> ClipDatabase::upsert_source_device_tx(Connection& conn,
   if (!known) return std::unexpected(std::move(known.error()));
   if (*known) return {};
   const ClipDeviceRecord r = ClipDeviceRecord::from_device(device);
-  return void_of(
-      conn.execute("INSERT INTO clip_devices (id, name, model, os, type) VALUES (?, ?, ?, ?, ?)",
-                   {r.id, r.name, r.model, r.os, r.type}));
+  return void_of(conn.execute(rows::kClipDevice.insert_sql(), rows::kClipDevice.bind(r)));
 }
 
 database::Result<void> ClipDatabase::upsert_source_sender_tx(Connection& conn,
@@ -94,9 +100,7 @@ database::Result<void> ClipDatabase::upsert_source_sender_tx(Connection& conn,
   auto known = exists(conn, "SELECT EXISTS (SELECT * FROM clip_senders WHERE id = ?)", r.id);
   if (!known) return std::unexpected(std::move(known.error()));
   if (*known) return {};
-  return void_of(
-      conn.execute("INSERT INTO clip_senders (id, type, phone, email) VALUES (?, ?, ?, ?)",
-                   {r.id, r.type, r.phone, r.email}));
+  return void_of(conn.execute(rows::kClipSender.insert_sql(), rows::kClipSender.bind(r)));
 }
 
 // --- Clip write transaction ------------------------------------------------------------------
@@ -139,11 +143,7 @@ database::Result<ClipUpsertTimes> ClipDatabase::upsert_clip_tx(
     if (!changed) return std::unexpected(std::move(changed.error()));
     return ClipUpsertTimes{ts, UpsertResult::Inserted, ts};
   }
-  auto inserted = conn.execute(
-      "INSERT INTO clips (id, change_time, change_count, item_ids, source_language) "
-      "VALUES (?, ?, ?, ?, ?)",
-      {record.id, record.change_time, record.change_count, record.item_ids,
-       record.source_language});
+  auto inserted = conn.execute(rows::kClip.insert_sql(), rows::kClip.bind(record));
   if (!inserted) return std::unexpected(std::move(inserted.error()));
   return ClipUpsertTimes{ts, UpsertResult::Inserted, ts};
 }
@@ -181,16 +181,16 @@ asio::awaitable<Result<UpsertOutcome>> ClipDatabase::upsert_bundle_tx(BundleUpse
 
 database::Result<UpsertOutcome> ClipDatabase::upsert_doc_record_tx(
     Connection& conn, const NewDocRecord& record, std::int64_t incoming_revision) const {
-  auto stored = to_sql(doc_ops::query_doc_by_id(conn, record.id));
+  auto stored = keyed_rows::query_by_id(conn, rows::kDoc, record.id);
   if (!stored) return std::unexpected(std::move(stored.error()));
   if (!*stored) {
-    if (auto r = to_sql(doc_ops::insert_doc(conn, record)); !r) {
+    if (auto r = keyed_rows::insert(conn, rows::kDoc, record); !r) {
       return std::unexpected(std::move(r.error()));
     }
     return UpsertOutcome{UpsertResult::Inserted, now_millis()};
   }
   if ((*stored)->revision < incoming_revision) {
-    if (auto r = to_sql(doc_ops::update_doc(conn, record)); !r) {
+    if (auto r = keyed_rows::update(conn, rows::kDoc, record); !r) {
       return std::unexpected(std::move(r.error()));
     }
     return UpsertOutcome{UpsertResult::Updated, now_millis()};
@@ -265,7 +265,7 @@ asio::awaitable<Result<UpsertOutcome>> ClipDatabase::write_doc(
               snapshot.created_at, std::numeric_limits<std::int64_t>::max())),
           .source = std::string(file::snapshot_source_text(snapshot.source)),
       };
-      if (auto r = to_sql(doc_ops::insert_doc_snapshot(c, std::move(snapshot_row))); !r) {
+      if (auto r = insert_doc_snapshot(c, snapshot_row); !r) {
         return std::unexpected(std::move(r.error()));
       }
     }
@@ -325,7 +325,7 @@ asio::awaitable<Result<std::uint64_t>> ClipDatabase::delete_doc(std::string id) 
     if (auto r = internal::delete_tombstone_of(c, id, "doc", self->now_millis()); !r) {
       return std::unexpected(std::move(r.error()));
     }
-    auto deleted = to_sql(doc_ops::delete_doc(c, id));
+    auto deleted = keyed_rows::delete_by_id(c, rows::kDoc, id);
     if (!deleted) return std::unexpected(std::move(deleted.error()));
     // The timeline row goes as a best effort; a left-over row does not undo the delete.
     (void)history_index_ops::delete_by_id(c, id);
@@ -338,7 +338,7 @@ asio::awaitable<Result<std::uint64_t>> ClipDatabase::delete_doc(std::string id) 
 asio::awaitable<Result<std::optional<DocRecord>>> ClipDatabase::query_doc_by_id(
     std::string id) const {
   auto work = [id = std::move(id)](Connection& c) {
-    return to_sql(doc_ops::query_doc_by_id(c, id));
+    return keyed_rows::query_by_id(c, rows::kDoc, id);
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));
@@ -359,7 +359,7 @@ asio::awaitable<Result<TemplateRecord>> ClipDatabase::write_template(bool insert
       return std::unexpected(std::move(r.error()));
     }
     if (insert) {
-      auto stored = to_sql(template_ops::insert_template(c, std::move(row)));
+      auto stored = keyed_rows::insert(c, rows::kTemplate, row);
       if (!stored) return std::unexpected(std::move(stored.error()));
       auto timeline = NewHistoryIndexRecord::template_with_byte_size(stored->id, now, now,
                                                                      byte_size, sync_intent);
@@ -368,7 +368,7 @@ asio::awaitable<Result<TemplateRecord>> ClipDatabase::write_template(bool insert
       }
       return stored;
     }
-    auto stored = to_sql(template_ops::update_template(c, std::move(row)));
+    auto stored = keyed_rows::update(c, rows::kTemplate, row);
     if (!stored) return std::unexpected(std::move(stored.error()));
     // Plain updates: they write the given size and intent even over a larger size or Managed.
     if (auto r = to_sql(history_index_ops::touch(c, stored->id, now)); !r) {
@@ -407,7 +407,7 @@ asio::awaitable<Result<std::uint64_t>> ClipDatabase::delete_template(std::string
     if (auto r = internal::delete_tombstone_of(c, id, "template", self->now_millis()); !r) {
       return std::unexpected(std::move(r.error()));
     }
-    auto deleted = to_sql(template_ops::delete_template(c, id));
+    auto deleted = keyed_rows::delete_by_id(c, rows::kTemplate, id);
     if (!deleted) return std::unexpected(std::move(deleted.error()));
     (void)history_index_ops::delete_by_id(c, id);
     return *deleted;
@@ -419,7 +419,7 @@ asio::awaitable<Result<std::uint64_t>> ClipDatabase::delete_template(std::string
 asio::awaitable<Result<std::optional<TemplateRecord>>> ClipDatabase::query_template_by_id(
     std::string id) const {
   auto work = [id = std::move(id)](Connection& c) {
-    return to_sql(template_ops::query_template_by_id(c, id));
+    return keyed_rows::query_by_id(c, rows::kTemplate, id);
   };
   auto r = co_await db_.run_with_retry(kRetry, std::move(work));
   co_return from_runner(std::move(r));

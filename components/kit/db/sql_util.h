@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "components/foundation/database/statement.h"
+#include "components/kit/db/row_descriptor.h"
 
 namespace vantorel::kit::db {
 
@@ -54,6 +55,22 @@ class SetClause {
   template <class T>
   void set_if(std::string_view column, const std::optional<T>& value) {
     if (value) set(column, value);
+  }
+
+  // Assigns every column of the record except its key (the first column), in stored order:
+  // optional columns only when they hold a value, the others always.
+  template <class Descriptor, class Record>
+  void set_all_but_key(const Descriptor& descriptor, const Record& record) {
+    bool key = true;
+    descriptor.visit(record, [&](std::string_view name, const auto& value) {
+      if (key) {
+        key = false;
+      } else if constexpr (kIsOptional<std::remove_cvref_t<decltype(value)>>) {
+        set_if(name, value);
+      } else {
+        set(name, value);
+      }
+    });
   }
 
   const std::string& sql() const { return sql_; }
