@@ -15,11 +15,6 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Connection;
-using database::Row;
-
 namespace {
 
 using TagCounts = std::vector<std::pair<std::string, std::uint64_t>>;

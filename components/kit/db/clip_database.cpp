@@ -15,9 +15,6 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Row;
 using internal::from_runner;
 
 namespace {

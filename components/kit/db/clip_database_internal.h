@@ -11,17 +11,29 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "components/foundation/database/retry.h"
 #include "components/kit/db/clip_store.h"
 #include "components/kit/db/history_index_ops.h"
 #include "components/kit/db/keyed_rows.h"
+#include "components/kit/db/sql_util.h"
 #include "components/kit/db/store.h"
 
-namespace vantorel::kit::db::internal {
+namespace vantorel::kit::db {
 
+// The names the implementation files of the stores share.
+namespace asio = boost::asio;
 namespace database = foundation::database;
+using database::Connection;
+using database::Row;
+template <class T>
+using SqlResult = database::Result<T>;
+
+}  // namespace vantorel::kit::db
+
+namespace vantorel::kit::db::internal {
 
 // First wait 50 ms, doubled, at most 1000 ms, at most 2 retries.
 inline constexpr database::RetryPolicy kRetry{};
@@ -70,6 +82,31 @@ boost::asio::awaitable<Result<WorkValue<Fn>>> write_once(database::SqliteDatabas
 template <class T>
 boost::asio::awaitable<Result<T>> ready(Result<T> value) {
   co_return value;
+}
+
+// The values of the rows that `sql` selects for the ids (see for_each_row_by_ids; repeats are
+// removed first), keyed by the id in each row's first column, with `value(row)` as the value.
+// The texts of `before` are bound ahead of each chunk's ids. Runs through the read runner; an
+// empty list runs no SQL.
+template <class ValueOf>
+boost::asio::awaitable<
+    Result<std::unordered_map<std::string, std::invoke_result_t<ValueOf&, const database::Row&>>>>
+read_by_ids(database::SqliteDatabase db, std::vector<std::string> ids, std::string sql,
+            ValueOf value, std::vector<std::string> before = {}) {
+  using Map = std::unordered_map<std::string, std::invoke_result_t<ValueOf&, const database::Row&>>;
+  auto distinct = dedup_ids(std::move(ids));
+  if (distinct.empty()) return ready(Result<Map>{});
+  auto work = [distinct = std::move(distinct), sql = std::move(sql), value = std::move(value),
+               before = std::move(before)](database::Connection& c) -> database::Result<Map> {
+    Map out;
+    const std::vector<database::Param> leading(before.begin(), before.end());
+    auto rows = for_each_row_by_ids(
+        c, distinct, sql, [&](const database::Row& r) { out[r.get<std::string>(0)] = value(r); },
+        leading);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    return out;
+  };
+  return read(std::move(db), std::move(work));
 }
 
 template <class T>

@@ -11,13 +11,6 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Connection;
-using database::Row;
-template <class T>
-using SqlResult = database::Result<T>;
-
 namespace internal {
 
 database::Result<void> delete_clip_rows(Connection& conn, std::span<const std::string> chunk) {

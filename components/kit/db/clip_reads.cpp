@@ -17,12 +17,6 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Connection;
-using database::Row;
-template <class T>
-using SqlResult = database::Result<T>;
 using internal::to_sql;
 
 namespace {
@@ -172,25 +166,10 @@ asio::awaitable<Result<std::vector<std::string>>> ClipStore::query_all_ids(bool 
 
 asio::awaitable<Result<std::unordered_map<std::string, std::int64_t>>>
 ClipStore::query_updated_at_by_ids(std::vector<std::string> ids) const {
-  auto distinct = dedup_ids(std::move(ids));
-  if (distinct.empty())
-    return internal::ready(Result<std::unordered_map<std::string, std::int64_t>>{});
-  auto work = [distinct = std::move(distinct)](
-                  Connection& c) -> SqlResult<std::unordered_map<std::string, std::int64_t>> {
-    std::unordered_map<std::string, std::int64_t> out;
-    for (const auto chunk : id_chunks(distinct)) {
-      std::vector<database::Param> params = {"clip"};
-      params.insert(params.end(), chunk.begin(), chunk.end());
-      auto rows = c.for_each(
-          fmt::format("SELECT id, updated_at FROM history_index "
-                      "WHERE +type = ? AND id IN ({})",
-                      placeholders(chunk.size())),
-          params, [&out](const Row& r) { out[r.get<std::string>(0)] = r.get<std::int64_t>(1); });
-      if (!rows) return std::unexpected(std::move(rows.error()));
-    }
-    return out;
-  };
-  return internal::read(db(), std::move(work));
+  return internal::read_by_ids(
+      db(), std::move(ids),
+      "SELECT id, updated_at FROM history_index WHERE +type = ? AND id IN ({})",
+      [](const Row& r) { return r.get<std::int64_t>(1); }, {"clip"});
 }
 
 asio::awaitable<Result<std::int64_t>> ClipStore::count_history_index(

@@ -12,9 +12,6 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Row;
 using internal::to_sql;
 
 // --- Search reindex marks --------------------------------------------------------------------
@@ -110,24 +107,10 @@ asio::awaitable<Result<std::vector<std::string>>> ClipStore::query_pinned_ids() 
 
 asio::awaitable<Result<std::unordered_map<std::string, std::int64_t>>>
 ClipStore::query_pinned_at_for_ids(std::vector<std::string> ids) const {
-  auto distinct = dedup_ids(std::move(ids));
-  if (distinct.empty())
-    return internal::ready(Result<std::unordered_map<std::string, std::int64_t>>{});
-  auto work = [distinct = std::move(distinct)](
-                  Connection& c) -> SqlResult<std::unordered_map<std::string, std::int64_t>> {
-    std::unordered_map<std::string, std::int64_t> out;
-    for (const auto chunk : id_chunks(distinct)) {
-      const std::vector<database::Param> params(chunk.begin(), chunk.end());
-      auto rows = c.for_each(
-          fmt::format("SELECT id, pinned_at FROM history_index "
-                      "WHERE id IN ({}) AND pinned_at IS NOT NULL",
-                      placeholders(chunk.size())),
-          params, [&out](const Row& r) { out[r.get<std::string>(0)] = r.get<std::int64_t>(1); });
-      if (!rows) return std::unexpected(std::move(rows.error()));
-    }
-    return out;
-  };
-  return internal::read(db(), std::move(work));
+  return internal::read_by_ids(
+      db(), std::move(ids),
+      "SELECT id, pinned_at FROM history_index WHERE id IN ({}) AND pinned_at IS NOT NULL",
+      [](const Row& r) { return r.get<std::int64_t>(1); });
 }
 
 asio::awaitable<Result<std::int64_t>> ClipStore::count_pinned_unified() const {
@@ -201,26 +184,9 @@ asio::awaitable<Result<std::uint64_t>> ClipStore::update_history_index_preview_t
 
 asio::awaitable<Result<std::unordered_map<std::string, SyncIntent>>>
 ClipStore::query_intents_for_ids(std::vector<std::string> ids) const {
-  auto distinct = dedup_ids(std::move(ids));
-  if (distinct.empty())
-    return internal::ready(Result<std::unordered_map<std::string, SyncIntent>>{});
-  auto work = [distinct = std::move(distinct)](
-                  Connection& c) -> SqlResult<std::unordered_map<std::string, SyncIntent>> {
-    std::unordered_map<std::string, SyncIntent> out;
-    for (const auto chunk : id_chunks(distinct)) {
-      const std::vector<database::Param> params(chunk.begin(), chunk.end());
-      auto rows = c.for_each(fmt::format("SELECT id, sync_intent FROM history_index "
-                                         "WHERE id IN ({})",
-                                         placeholders(chunk.size())),
-                             params, [&out](const Row& r) {
-                               out[r.get<std::string>(0)] =
-                                   sync_intent_from_stored(r.get<std::int64_t>(1));
-                             });
-      if (!rows) return std::unexpected(std::move(rows.error()));
-    }
-    return out;
-  };
-  return internal::read(db(), std::move(work));
+  return internal::read_by_ids(
+      db(), std::move(ids), "SELECT id, sync_intent FROM history_index WHERE id IN ({})",
+      [](const Row& r) { return sync_intent_from_stored(r.get<std::int64_t>(1)); });
 }
 
 asio::awaitable<Result<void>> ClipStore::set_intent_managed(std::string id) const {

@@ -15,12 +15,6 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Connection;
-using database::Row;
-template <class T>
-using SqlResult = database::Result<T>;
 using internal::to_sql;
 using internal::void_of;
 

@@ -140,14 +140,11 @@ Result<std::vector<HistoryIndexRecord>> query_by_ids(Connection& conn,
   if (ids.empty()) return std::vector<HistoryIndexRecord>{};
   const auto distinct = dedup_ids(ids);
   std::vector<HistoryIndexRecord> out;
-  for (const auto chunk : id_chunks(distinct)) {
-    const std::vector<database::Param> params(chunk.begin(), chunk.end());
-    auto rows = conn.for_each(
-        fmt::format("SELECT {} FROM history_index WHERE id IN ({})",
-                    rows::kHistoryIndex.qualified_columns(), placeholders(chunk.size())),
-        params, [&out](const Row& r) { out.push_back(rows::kHistoryIndex.read(r)); });
-    if (!rows) return std::unexpected(Error::query(std::move(rows.error())));
-  }
+  const std::string sql = fmt::format("SELECT {} FROM history_index WHERE id IN ({{}})",
+                                      rows::kHistoryIndex.qualified_columns());
+  auto rows = for_each_row_by_ids(
+      conn, distinct, sql, [&out](const Row& r) { out.push_back(rows::kHistoryIndex.read(r)); });
+  if (!rows) return std::unexpected(Error::query(std::move(rows.error())));
   return out;
 }
 

@@ -17,24 +17,27 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Connection;
-using database::Row;
-template <class T>
-using SqlResult = database::Result<T>;
 using internal::to_sql;
 
 namespace {
 
+// The group key, byte total and row count of a breakdown or day row, in that order.
+template <class GroupRow, class Key>
+GroupRow read_group(const Row& r) {
+  return GroupRow{r.get<Key>(0), r.get<std::int64_t>(1), r.get<std::int64_t>(2)};
+}
+
 // One storage breakdown: the grouped column, its byte total and row count, largest first.
-template <class F>
-auto breakdown(std::string_view group_select, std::string_view group_by, F make) {
-  return [sql = fmt::format("SELECT {}, COALESCE(SUM(byte_size), 0) AS total_bytes, "
-                            "COUNT(*) AS cnt FROM history_index GROUP BY {} "
-                            "ORDER BY total_bytes DESC",
-                            group_select, group_by),
-          make](Connection& c) { return c.query_all(sql, {}, make); };
+template <class GroupRow, class Key = std::optional<std::string>>
+auto breakdown(database::SqliteDatabase db, std::string_view group_select,
+               std::string_view group_by) {
+  auto work = [sql = fmt::format("SELECT {}, COALESCE(SUM(byte_size), 0) AS total_bytes, "
+                                 "COUNT(*) AS cnt FROM history_index GROUP BY {} "
+                                 "ORDER BY total_bytes DESC",
+                                 group_select, group_by)](Connection& c) {
+    return c.query_all(sql, {}, read_group<GroupRow, Key>);
+  };
+  return internal::read(std::move(db), std::move(work));
 }
 
 // The sum of the ids' positive sizes; a failure is logged and reported as 0.
@@ -42,16 +45,12 @@ asio::awaitable<std::uint64_t> byte_size_sum(database::SqliteDatabase db,
                                              std::vector<std::string> distinct) {
   auto work = [distinct = std::move(distinct)](Connection& c) -> SqlResult<std::uint64_t> {
     std::uint64_t sum = 0;
-    for (const auto chunk : id_chunks(distinct)) {
-      const std::vector<database::Param> params(chunk.begin(), chunk.end());
-      auto rows = c.for_each(fmt::format("SELECT byte_size FROM history_index WHERE id IN ({})",
-                                         placeholders(chunk.size())),
-                             params, [&sum](const Row& r) {
-                               const auto size = r.get<std::int64_t>(0);
-                               if (size > 0) sum += static_cast<std::uint64_t>(size);
-                             });
-      if (!rows) return std::unexpected(std::move(rows.error()));
-    }
+    auto rows = for_each_row_by_ids(
+        c, distinct, "SELECT byte_size FROM history_index WHERE id IN ({})", [&sum](const Row& r) {
+          const auto size = r.get<std::int64_t>(0);
+          if (size > 0) sum += static_cast<std::uint64_t>(size);
+        });
+    if (!rows) return std::unexpected(std::move(rows.error()));
     return sum;
   };
   auto r = co_await internal::read(std::move(db), std::move(work));
@@ -217,43 +216,24 @@ asio::awaitable<Result<TotalsRow>> StorageStore::query_storage_totals() const {
 }
 
 asio::awaitable<Result<std::vector<SiteRow>>> StorageStore::query_storage_by_site() const {
-  auto work = breakdown("source_site_id", "source_site_id", [](const Row& r) {
-    return SiteRow{r.get<std::optional<std::string>>(0), r.get<std::int64_t>(1),
-                   r.get<std::int64_t>(2)};
-  });
-  return internal::read(db(), std::move(work));
+  return breakdown<SiteRow>(db(), "source_site_id", "source_site_id");
 }
 
 asio::awaitable<Result<std::vector<TypeRow>>> StorageStore::query_storage_by_type() const {
-  auto work = breakdown("type AS type_", "type", [](const Row& r) {
-    return TypeRow{r.get<std::string>(0), r.get<std::int64_t>(1), r.get<std::int64_t>(2)};
-  });
-  return internal::read(db(), std::move(work));
+  return breakdown<TypeRow, std::string>(db(), "type AS type_", "type");
 }
 
 asio::awaitable<Result<std::vector<DeviceRow>>> StorageStore::query_storage_by_device() const {
-  auto work = breakdown("source_device_id", "source_device_id", [](const Row& r) {
-    return DeviceRow{r.get<std::optional<std::string>>(0), r.get<std::int64_t>(1),
-                     r.get<std::int64_t>(2)};
-  });
-  return internal::read(db(), std::move(work));
+  return breakdown<DeviceRow>(db(), "source_device_id", "source_device_id");
 }
 
 asio::awaitable<Result<std::vector<AppRow>>> StorageStore::query_storage_by_source_app() const {
-  auto work = breakdown("source_app_id", "source_app_id", [](const Row& r) {
-    return AppRow{r.get<std::optional<std::string>>(0), r.get<std::int64_t>(1),
-                  r.get<std::int64_t>(2)};
-  });
-  return internal::read(db(), std::move(work));
+  return breakdown<AppRow>(db(), "source_app_id", "source_app_id");
 }
 
 asio::awaitable<Result<std::vector<PreviewTypeRow>>> StorageStore::query_storage_by_preview_type()
     const {
-  auto work = breakdown("preview_type", "preview_type", [](const Row& r) {
-    return PreviewTypeRow{r.get<std::optional<std::string>>(0), r.get<std::int64_t>(1),
-                          r.get<std::int64_t>(2)};
-  });
-  return internal::read(db(), std::move(work));
+  return breakdown<PreviewTypeRow>(db(), "preview_type", "preview_type");
 }
 
 asio::awaitable<Result<std::vector<DayRow>>> StorageStore::query_storage_by_day(
@@ -264,9 +244,7 @@ asio::awaitable<Result<std::vector<DayRow>>> StorageStore::query_storage_by_day(
         "SELECT strftime('%Y-%m-%d', (updated_at / 1000 + ?), 'unixepoch') AS day, "
         "COALESCE(SUM(byte_size), 0) AS total_bytes, COUNT(*) AS cnt FROM history_index "
         "GROUP BY day ORDER BY day DESC",
-        {tz_offset_secs}, [](const Row& r) {
-          return DayRow{r.get<std::string>(0), r.get<std::int64_t>(1), r.get<std::int64_t>(2)};
-        });
+        {tz_offset_secs}, read_group<DayRow, std::string>);
   };
   return internal::read(db(), std::move(work));
 }

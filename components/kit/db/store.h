@@ -45,6 +45,7 @@ class ClipDbStore {
   template <class T>
   using SqlResult = foundation::database::Result<T>;
 
+  // Stores are handed out by ClipDatabase, which attaches the migrations to the shared state.
   explicit ClipDbStore(std::shared_ptr<const ClipDbShared> shared) : shared_(std::move(shared)) {}
 
  protected:

@@ -13,13 +13,6 @@
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Connection;
-using database::Row;
-template <class T>
-using SqlResult = database::Result<T>;
-
 namespace {
 
 constexpr std::string_view kDefaultKind = "clip";
@@ -50,22 +43,17 @@ asio::awaitable<Result<std::unordered_set<std::string>>> live_tombstones(
   auto work = [clock = std::move(clock), distinct = std::move(distinct),
                clips_only](Connection& c) -> SqlResult<std::unordered_set<std::string>> {
     const std::int64_t cutoff = clock->now_millis() - TombstoneStore::kTombstoneTtlMillis;
-    std::unordered_set<std::string> out;
-    for (const auto chunk : id_chunks(distinct)) {
-      std::vector<database::Param> params(chunk.begin(), chunk.end());
-      std::string sql = fmt::format(
-          "SELECT id FROM tombstones WHERE id IN ({}) "
-          "AND (cloud_confirmed = 0 OR deleted_at > ?)",
-          placeholders(chunk.size()));
-      params.emplace_back(cutoff);
-      if (clips_only) {
-        sql += " AND kind = ?";
-        params.emplace_back(kDefaultKind);
-      }
-      auto rows =
-          c.for_each(sql, params, [&out](const Row& r) { out.insert(r.get<std::string>(0)); });
-      if (!rows) return std::unexpected(std::move(rows.error()));
+    std::string sql =
+        "SELECT id FROM tombstones WHERE id IN ({}) AND (cloud_confirmed = 0 OR deleted_at > ?)";
+    std::vector<database::Param> after = {cutoff};
+    if (clips_only) {
+      sql += " AND kind = ?";
+      after.emplace_back(kDefaultKind);
     }
+    std::unordered_set<std::string> out;
+    auto rows = for_each_row_by_ids(
+        c, distinct, sql, [&out](const Row& r) { out.insert(r.get<std::string>(0)); }, {}, after);
+    if (!rows) return std::unexpected(std::move(rows.error()));
     return out;
   };
   return internal::read(std::move(db), std::move(work));
