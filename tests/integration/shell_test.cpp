@@ -269,7 +269,12 @@ TEST_F(ShellIntegrationTest, BadInputGetsErrorsAndNeverHurtsTheInstance) {
   const std::vector<Case> cases = {
       {"{\"id\":1,\"op\":\"teleport\"}\n", "unknown op: teleport"},
       {"{\"op\":\"invoke\",\"command\":\n", "malformed request: not JSON"},
-      {std::string("\x00\x01\xff\xfe\xfd garbage\n", 15), "malformed request: not JSON"},
+      {"\x01\xff\xfe\xfd garbage\n", "malformed request: not JSON"},
+      {std::string("\x00\x01\xff\xfe\xfd garbage\n", 15),
+       "malformed request: the line contains a NUL byte"},
+      // Not a ping followed by a quit: one line, refused whole.
+      {std::string("{\"op\":\"ping\"}\0{\"op\":\"quit\"}\n", 28),
+       "malformed request: the line contains a NUL byte"},
       {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\n",
        "request nested deeper than 128 levels"},
@@ -289,10 +294,37 @@ TEST_F(ShellIntegrationTest, BadInputGetsErrorsAndNeverHurtsTheInstance) {
   ASSERT_TRUE(big->send_raw(std::string(app::shell::kMaxRequestBytes + 10, 'x')));
   auto answer = big->receive();
   ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ((*answer)["error"], "request too large (more than 33554432 bytes)");
+  EXPECT_EQ((*answer)["error"], "request too large (more than 8388608 bytes)");
   EXPECT_EQ(big->receive().error(), "connection closed");
+  // A last request without its line feed is answered all the same.
+  auto last = connect();
+  ASSERT_TRUE(last) << last.error();
+  ASSERT_TRUE(last->send_raw("{\"id\":9,\"op\":\"ping\"}"));
+  ASSERT_TRUE(last->finish_sending());
+  auto last_answer = last->receive();
+  ASSERT_TRUE(last_answer) << last_answer.error();
+  EXPECT_EQ((*last_answer)["id"], 9);
+  EXPECT_EQ((*last_answer)["ok"], true);
   EXPECT_EQ(call(*client, {{"op", "ping"}})["ok"], true);
   EXPECT_EQ(state()["pid"], instance_->pid());
+}
+
+TEST_F(ShellIntegrationTest, CommandLineReportsThatConnectionsRanOut) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  std::vector<Client> idle;
+  for (int i = 0; i < 64; ++i) {
+    auto client = connect();
+    ASSERT_TRUE(client) << client.error();
+    idle.push_back(std::move(*client));
+  }
+  auto invoke = cli({"invoke", "open_input_monitoring_settings"});
+  EXPECT_EQ(invoke.exit_code, 1);
+  EXPECT_EQ(invoke.out, "too many connections (at most 64)\n");
+  auto second = cli({"run", "--data-dir", data_dir_.string()});
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.out,
+            "vantorel: the running instance refused the hand-over: \"too many connections (at "
+            "most 64)\"\n");
 }
 
 TEST_F(ShellIntegrationTest, TerminationSignalCleansUpAndAllowsARestart) {

@@ -8,13 +8,13 @@
 // group of its own that is killed and reaped when its ChildProcess goes away. Start children
 // from a thread that outlives them (the test's own thread). Test-only; not thread-safe.
 
+#include <sys/types.h>
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "components/base/fs/fd.h"
