@@ -37,8 +37,8 @@ constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 // What a queued line costs besides its bytes (the string and its slot in the queue), so that a
 // flood of tiny lines is bounded too.
 constexpr std::size_t kLineOverhead = 64;
-// After a request this large, the memory its parsing took is handed back to the system instead
-// of staying with the process.
+// After a request this large, the memory it and its parsing took is handed back to the system
+// instead of staying with the process.
 constexpr std::size_t kReleaseMemoryAfter = std::size_t{1} << 20;
 
 template <class... Fs>
@@ -69,7 +69,10 @@ class RequestBuffer {
       : budget_(budget),
         options_(options),
         allowance_(std::min(options.request_bytes_per_connection, limit())) {}
-  ~RequestBuffer() { budget_ -= borrowed_; }
+  ~RequestBuffer() {
+    data_.reset();
+    give_back();
+  }
   RequestBuffer(const RequestBuffer&) = delete;
   RequestBuffer& operator=(const RequestBuffer&) = delete;
 
@@ -101,12 +104,19 @@ class RequestBuffer {
     std::memmove(data_.get(), data_.get() + n, size_);
     if (borrowed_ > 0 && size_ <= allowance_) {
       reallocate(allowance_);
-      budget_ -= borrowed_;
-      borrowed_ = 0;
+      give_back();
     }
   }
 
  private:
+  // Returns the borrowed storage to the budget. After a large request the allocator keeps what
+  // the request and its parsing took unless told to hand it back to the system.
+  void give_back() {
+    budget_ -= borrowed_;
+    if (borrowed_ >= kReleaseMemoryAfter) ::malloc_trim(0);
+    borrowed_ = 0;
+  }
+
   // A line of max_request_bytes and its line feed.
   std::size_t limit() const { return options_.max_request_bytes + 1; }
 
@@ -281,7 +291,6 @@ class ShellServer::Connection : public std::enable_shared_from_this<Connection> 
     if (line.empty()) return;
     touch();
     handle(line);
-    if (line.size() >= kReleaseMemoryAfter) ::malloc_trim(0);
   }
 
   void handle(std::string_view line) {
