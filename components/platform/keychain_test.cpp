@@ -262,9 +262,12 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// Without a bus address, the bus library looks for one in the runtime directory and then asks
+// the X display's session for its bus: neither may lead to the user's session bus.
 TEST(SecretServiceKeychain, WithoutASessionBusItIsUnreachable) {
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
   ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent-vantorel-runtime");
+  ScopedEnv display("DISPLAY", nullptr);
   auto kc = SecretServiceKeychain::connect();
   ASSERT_FALSE(kc);
   EXPECT_EQ(kc.error().kind, KeychainError::Kind::NoStorageAccess);
@@ -273,6 +276,7 @@ TEST(SecretServiceKeychain, WithoutASessionBusItIsUnreachable) {
 TEST(SystemKeychain, FallsBackToTheFileStoreWithAWarning) {
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
   ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent-vantorel-runtime");
+  ScopedEnv display("DISPLAY", nullptr);
   const fs::path data =
       fs::temp_directory_path() / ("vantorel-sys-" + base::to_hex(base::random_bytes(6)));
   base::log::ScopedLogCapture capture;

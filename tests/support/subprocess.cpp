@@ -81,7 +81,10 @@ std::vector<std::string> environment_with(const std::vector<std::string>& set,
 std::expected<ChildProcess, std::string> ChildProcess::start(const ChildOptions& options) {
   if (options.argv.empty()) return std::unexpected("no program given");
   const auto program = find_program(options.argv[0]);
-  if (!program) return std::unexpected(fmt::format("{} is not on PATH", options.argv[0]));
+  if (!program) {
+    return std::unexpected(
+        fmt::format("cannot run {}: no executable file by that name", options.argv[0]));
+  }
   // Writing to a child that has ended must be an error the test sees, not the end of the test.
   static const bool sigpipe_ignored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
   (void)sigpipe_ignored;
