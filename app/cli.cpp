@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "components/base/error/try.h"
+
 #include "app/shell/client.h"
 #include "app/shell/instance.h"
 #include "app/shell/protocol.h"
@@ -49,10 +51,9 @@ std::string error_text(const Json& error) {
 }
 
 std::expected<Json, std::string> call(shell::Client& client, Json request) {
-  auto response = client.call(std::move(request));
-  if (!response) return std::unexpected(response.error());
-  if (!response->value("ok", false)) return std::unexpected(error_text((*response)["error"]));
-  return (*response)["result"];
+  auto response = VANTOREL_TRY(client.call(std::move(request)));
+  if (!response.value("ok", false)) return std::unexpected(error_text(response["error"]));
+  return response["result"];
 }
 
 int run_invoke(const InvokeCommand& invoke) {

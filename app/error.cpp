@@ -13,9 +13,17 @@
 
 namespace vantorel::app {
 
-std::string QuickInputError::to_string() const {
-  return kind == Kind::AppNotFound ? "AppNotFound" : "MonitorNotFound";
-}
+namespace {
+
+constexpr base::error::KindTable<QuickInputError::Kind, QuickInputError::Kind::MonitorNotFound>
+    kQuickInputKinds{{
+        {QuickInputError::Kind::AppNotFound, "AppNotFound"},
+        {QuickInputError::Kind::MonitorNotFound, "MonitorNotFound"},
+    }};
+
+}  // namespace
+
+std::string QuickInputError::to_string() const { return std::string(kQuickInputKinds.name(kind)); }
 
 Error Error::database_sync_report(DatabaseSyncReport report) {
   Error e(Kind::DatabaseSyncReport);
@@ -41,9 +49,9 @@ std::string Error::to_string() const {
   const std::string_view name = this->name();
   switch (error_kind_info(kind_).shape) {
     case ErrorShape::Wraps:
-      return fmt::format("{}: {}", name, inner_->text);
+      return base::error::wrapped_text(name, inner_->text);
     case ErrorShape::Text:
-      return fmt::format("{}: {}", name, text_);
+      return base::error::wrapped_text(name, text_);
     case ErrorShape::Empty:
       return std::string(name);
     case ErrorShape::Report:
@@ -58,9 +66,9 @@ std::string Error::debug_string() const {
   const std::string_view name = this->name();
   switch (error_kind_info(kind_).shape) {
     case ErrorShape::Wraps:
-      return fmt::format("{}({})", name, inner_->debug);
+      return base::error::wrapped_debug(name, inner_->debug);
     case ErrorShape::Text:
-      return fmt::format("{}({})", name, base::text::debug_quote(text_));
+      return base::error::quoted_debug(name, text_);
     case ErrorShape::Empty:
       return std::string(name);
     case ErrorShape::Report:

@@ -19,7 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/catalogue/error.h"
-#include "components/base/text/display.h"
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 #include "components/foundation/errors/clip_error_code.h"
 
 namespace vantorel::base {
@@ -105,10 +106,8 @@ enum class ErrorKind : std::uint8_t {
   Mcp,
   Prefs,
   Provider,
-  Unknown,
+  Unknown,  // the last kind: the table below names it
 };
-
-inline constexpr std::size_t kErrorKindCount = 41;
 
 enum class ErrorShape : std::uint8_t {
   Wraps,   // another error, kept whole and reported as the cause
@@ -118,56 +117,65 @@ enum class ErrorShape : std::uint8_t {
 };
 
 struct ErrorKindInfo {
+  ErrorKind kind;
   std::string_view name;
   ErrorShape shape;
 };
 
-constexpr ErrorKindInfo error_kind_info(ErrorKind kind) {
-  constexpr std::array<ErrorKindInfo, kErrorKindCount> table = {{
-      {"App", ErrorShape::Wraps},
-      {"Beep", ErrorShape::Wraps},
-      {"Bonjour", ErrorShape::Wraps},
-      {"Clipboard", ErrorShape::Wraps},
-      {"ClipboardError", ErrorShape::Wraps},
-      {"Cloud", ErrorShape::Wraps},
-      {"CloudStorage", ErrorShape::Wraps},
-      {"CloudSync", ErrorShape::Wraps},
-      {"DatabaseSyncReport", ErrorShape::Report},
-      {"DivoDav", ErrorShape::Wraps},
-      {"Path", ErrorShape::Wraps},
-      {"UrlParse", ErrorShape::Text},
-      {"FromStr", ErrorShape::Text},
-      {"Join", ErrorShape::Text},
-      {"RwLock", ErrorShape::Text},
-      {"Mutex", ErrorShape::Text},
-      {"Json", ErrorShape::Wraps},
-      {"Shortcuts", ErrorShape::Wraps},
-      {"GlobalShortcut", ErrorShape::Wraps},
-      {"Framework", ErrorShape::Wraps},
-      {"Io", ErrorShape::Wraps},
-      {"DataRoot", ErrorShape::Text},
-      {"NoIpService", ErrorShape::Empty},
-      {"NoInstance", ErrorShape::Empty},
-      {"Thumbnail", ErrorShape::Wraps},
-      {"WindowNotFound", ErrorShape::Empty},
-      {"QuickInput", ErrorShape::Wraps},
-      {"QuickInputCode", ErrorShape::Wraps},
-      {"KeyboardInput", ErrorShape::Wraps},
-      {"Workspace", ErrorShape::Text},
-      {"MonitorNotFound", ErrorShape::Empty},
-      {"Notify", ErrorShape::Wraps},
-      {"FloatWindow", ErrorShape::Wraps},
-      {"Panel", ErrorShape::Wraps},
-      {"Startup", ErrorShape::Wraps},
-      {"Pause", ErrorShape::Wraps},
-      {"Plugin", ErrorShape::Text},
-      {"Mcp", ErrorShape::Wraps},
-      {"Prefs", ErrorShape::Text},
-      {"Provider", ErrorShape::Text},
-      {"Unknown", ErrorShape::Text},
-  }};
-  return table[static_cast<std::size_t>(kind)];
-}
+namespace detail {
+
+using K = ErrorKind;
+
+inline constexpr base::error::KindTable<K, K::Unknown, ErrorKindInfo> kErrorKinds{{
+    {K::App, "App", ErrorShape::Wraps},
+    {K::Beep, "Beep", ErrorShape::Wraps},
+    {K::Bonjour, "Bonjour", ErrorShape::Wraps},
+    {K::Clipboard, "Clipboard", ErrorShape::Wraps},
+    {K::ClipboardError, "ClipboardError", ErrorShape::Wraps},
+    {K::Cloud, "Cloud", ErrorShape::Wraps},
+    {K::CloudStorage, "CloudStorage", ErrorShape::Wraps},
+    {K::CloudSync, "CloudSync", ErrorShape::Wraps},
+    {K::DatabaseSyncReport, "DatabaseSyncReport", ErrorShape::Report},
+    {K::DivoDav, "DivoDav", ErrorShape::Wraps},
+    {K::Path, "Path", ErrorShape::Wraps},
+    {K::UrlParse, "UrlParse", ErrorShape::Text},
+    {K::FromStr, "FromStr", ErrorShape::Text},
+    {K::Join, "Join", ErrorShape::Text},
+    {K::RwLock, "RwLock", ErrorShape::Text},
+    {K::Mutex, "Mutex", ErrorShape::Text},
+    {K::Json, "Json", ErrorShape::Wraps},
+    {K::Shortcuts, "Shortcuts", ErrorShape::Wraps},
+    {K::GlobalShortcut, "GlobalShortcut", ErrorShape::Wraps},
+    {K::Framework, "Framework", ErrorShape::Wraps},
+    {K::Io, "Io", ErrorShape::Wraps},
+    {K::DataRoot, "DataRoot", ErrorShape::Text},
+    {K::NoIpService, "NoIpService", ErrorShape::Empty},
+    {K::NoInstance, "NoInstance", ErrorShape::Empty},
+    {K::Thumbnail, "Thumbnail", ErrorShape::Wraps},
+    {K::WindowNotFound, "WindowNotFound", ErrorShape::Empty},
+    {K::QuickInput, "QuickInput", ErrorShape::Wraps},
+    {K::QuickInputCode, "QuickInputCode", ErrorShape::Wraps},
+    {K::KeyboardInput, "KeyboardInput", ErrorShape::Wraps},
+    {K::Workspace, "Workspace", ErrorShape::Text},
+    {K::MonitorNotFound, "MonitorNotFound", ErrorShape::Empty},
+    {K::Notify, "Notify", ErrorShape::Wraps},
+    {K::FloatWindow, "FloatWindow", ErrorShape::Wraps},
+    {K::Panel, "Panel", ErrorShape::Wraps},
+    {K::Startup, "Startup", ErrorShape::Wraps},
+    {K::Pause, "Pause", ErrorShape::Wraps},
+    {K::Plugin, "Plugin", ErrorShape::Text},
+    {K::Mcp, "Mcp", ErrorShape::Wraps},
+    {K::Prefs, "Prefs", ErrorShape::Text},
+    {K::Provider, "Provider", ErrorShape::Text},
+    {K::Unknown, "Unknown", ErrorShape::Text},
+}};
+
+}  // namespace detail
+
+inline constexpr std::size_t kErrorKindCount = detail::kErrorKinds.size();
+static_assert(kErrorKindCount == 41);
+
+constexpr const ErrorKindInfo& error_kind_info(ErrorKind kind) { return detail::kErrorKinds[kind]; }
 
 class Error {
  public:
@@ -190,9 +198,9 @@ class Error {
 
   // Wraps the error of the module or library of variant K (a module converts its own error
   // upward through this, keeping it whole).
-  template <Kind K, class E>
+  template <Kind K, base::error::WrappableError E>
   static Error wrap(const E& error) requires(error_kind_info(K).shape == ErrorShape::Wraps) {
-    return Error(K, Inner{base::text::display_text(error), base::text::debug_text(error)});
+    return Error(K, Inner{base::error::display_text(error), base::error::debug_text(error)});
   }
   // A variant that carries a text.
   template <Kind K>

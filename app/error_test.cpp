@@ -90,7 +90,7 @@ TEST(AppError, DisplayAndDebugTexts) {
        "DatabaseSyncReport { database: \"patterns\", stage: Download, code: \"c1\", action: Retry "
        "}"},
       {Error(platform::WindowError{platform::WindowError::Kind::NotFound, "main"}),
-       "Framework: NotFound: main", "Framework(NotFound: main)"},
+       "Framework: NotFound: main", "Framework(NotFound(\"main\"))"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.to_string(), c.display);

@@ -1,58 +1,59 @@
 #include "app/catalogue/error.h"
 
+#include "components/base/error/kind_table.h"
+
 namespace vantorel::app::catalogue {
 
 namespace {
 
-std::string_view name_of(Error::Kind kind) {
-  switch (kind) {
-    case Error::Kind::Clipboard:
-      return "Clipboard";
-    case Error::Kind::RwLock:
-      return "RwLock";
-    case Error::Kind::AppNotFound:
-      return "AppNotFound";
-    case Error::Kind::Io:
-      return "Io";
-    case Error::Kind::Json:
-      return "Json";
-    case Error::Kind::FileNotFound:
-      return "FileNotFound";
-    case Error::Kind::NotSupported:
-      return "NotSupported";
-  }
-  return "NotSupported";
-}
+// What a variant shows after its lead: the wrapped error, the carried text, or nothing.
+enum class Shows : std::uint8_t { Inner, Text, Nothing };
+
+struct KindRow {
+  Error::Kind kind;
+  std::string_view name;  // the debug text's name
+  std::string_view lead;  // the display text up to what the variant shows
+  Shows shows;
+};
+
+using K = Error::Kind;
+
+constexpr base::error::KindTable<K, K::NotSupported, KindRow> kKinds{{
+    {K::Clipboard, "Clipboard", "Clipboard: ", Shows::Inner},
+    {K::RwLock, "RwLock", "RwLock: ", Shows::Text},
+    {K::AppNotFound, "AppNotFound", "App not found: ", Shows::Text},
+    {K::Io, "Io", "Io: ", Shows::Inner},
+    {K::Json, "Json", "nlohmann::json: ", Shows::Inner},
+    {K::FileNotFound, "FileNotFound", "File not found", Shows::Nothing},
+    {K::NotSupported, "NotSupported", "Not supported", Shows::Nothing},
+}};
 
 }  // namespace
 
 std::string Error::to_string() const {
-  switch (kind_) {
-    case Kind::Clipboard:
-      return "Clipboard: " + inner_->text;
-    case Kind::RwLock:
-      return "RwLock: " + text_;
-    case Kind::AppNotFound:
-      return "App not found: " + text_;
-    case Kind::Io:
-      return "Io: " + inner_->text;
-    case Kind::Json:
-      return "nlohmann::json: " + inner_->text;
-    case Kind::FileNotFound:
-      return "File not found";
-    case Kind::NotSupported:
-      return "Not supported";
+  const KindRow& row = kKinds[kind_];
+  switch (row.shows) {
+    case Shows::Inner:
+      return std::string(row.lead) + inner_->text;
+    case Shows::Text:
+      return std::string(row.lead) + text_;
+    case Shows::Nothing:
+      break;
   }
-  return "Not supported";
+  return std::string(row.lead);
 }
 
 std::string Error::debug_string() const {
-  const std::string name(name_of(kind_));
-  if (inner_) return name + "(" + inner_->debug + ")";
-  if (kind_ == Kind::RwLock || kind_ == Kind::AppNotFound) {
-    return name + "(" + base::text::debug_quote(text_) + ")";
+  const KindRow& row = kKinds[kind_];
+  switch (row.shows) {
+    case Shows::Inner:
+      return base::error::wrapped_debug(row.name, inner_->debug);
+    case Shows::Text:
+      return base::error::quoted_debug(row.name, text_);
+    case Shows::Nothing:
+      break;
   }
-  return name;
+  return std::string(row.name);
 }
 
 }  // namespace vantorel::app::catalogue

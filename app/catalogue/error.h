@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "components/base/text/display.h"
+#include "components/base/error/error_text.h"
 
 namespace vantorel::app::catalogue {
 
@@ -19,7 +19,7 @@ class Error {
     Io,            // an operating-system I/O error
     Json,          // the JSON reader or writer failed
     FileNotFound,  // no content
-    NotSupported,  // no content
+    NotSupported,  // no content (the last kind)
   };
 
   // What a wrapping variant keeps of the error it wraps.
@@ -31,10 +31,10 @@ class Error {
 
   // Wraps an error of the clip model (Clipboard), the operating system (Io) or the JSON
   // reader (Json).
-  template <Kind K, class E>
+  template <Kind K, base::error::WrappableError E>
   static Error wrap(const E& error) requires(K == Kind::Clipboard || K == Kind::Io ||
                                              K == Kind::Json) {
-    return Error(K, Inner{base::text::display_text(error), base::text::debug_text(error)}, {});
+    return Error(K, Inner{base::error::display_text(error), base::error::debug_text(error)}, {});
   }
   static Error rw_lock(std::string text) {
     return Error(Kind::RwLock, std::nullopt, std::move(text));

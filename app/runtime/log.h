@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "components/base/log/log.h"
-#include "components/base/text/display.h"
+#include "components/base/error/error_text.h"
 
 namespace vantorel::app::runtime {
 
@@ -44,9 +44,10 @@ void write(base::log::Level level, LogTarget target, std::string_view event,
            std::string_view message, const std::string* error_debug);
 }  // namespace detail
 
-// Anything with a debug text: a debug_string(), or a display text.
+// An error with a debug text: one of ours (which states it) or a library's. One of ours that
+// has only a display text is refused, so its message cannot stand in for its debug text.
 template <class E>
-concept Loggable = base::text::HasDebugString<E> || base::text::Displayable<E>;
+concept Loggable = base::text::HasDebugString<E> || base::error::LibraryError<E>;
 
 template <Loggable E>
 void rt_error(LogTarget target, std::string_view event, std::string_view message, const E& error) {

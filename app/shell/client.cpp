@@ -84,12 +84,26 @@ std::expected<Json, std::string> Client::receive() {
 std::expected<Json, std::string> Client::call(Json request) {
   const std::int64_t id = next_id_++;
   request["id"] = id;
-  if (auto sent = send(request); !sent) return std::unexpected(sent.error());
+  if (auto sent = send(request); !sent) {
+    // A server that refuses the connection answers and closes it before reading anything, so
+    // sending can fail after the refusal has arrived: that answer says more than the send error.
+    auto refusal = receive();
+    if (refusal && is_unaddressed_error(*refusal)) return refusal;
+    return std::unexpected(sent.error());
+  }
   for (;;) {
     auto message = receive();
     if (!message) return message;
-    if (message->is_object() && message->contains("ok") && (*message)["id"] == id) return message;
+    if (!message->is_object() || !message->contains("ok")) continue;  // an event
+    // An error without an id answers a request the server could not read, or refuses the
+    // connection; one request at a time, that is this one.
+    if ((*message)["id"] == id || is_unaddressed_error(*message)) return message;
   }
+}
+
+bool Client::is_unaddressed_error(const Json& message) {
+  return message.is_object() && message.value("ok", true) == false &&
+         (!message.contains("id") || message["id"].is_null());
 }
 
 }  // namespace vantorel::app::shell

@@ -35,11 +35,14 @@ class Client {
   // The next line from the server as JSON. Errors: the connection ended or was reset (the text
   // is "connection closed"), it failed, or the line is not JSON.
   [[nodiscard]] std::expected<Json, std::string> receive();
-  // Sends `request` with a fresh id and returns the response that carries it (event lines and
-  // other responses in between are skipped).
+  // Sends `request` with a fresh id and returns the response that carries it, or an error
+  // response without an id (the server refused the connection or could not read the request).
+  // Event lines and other responses in between are skipped.
   [[nodiscard]] std::expected<Json, std::string> call(Json request);
 
  private:
+  static bool is_unaddressed_error(const Json& message);
+
   explicit Client(base::UniqueFd fd) : fd_(std::move(fd)) {}
   base::UniqueFd fd_;
   std::string buffer_;

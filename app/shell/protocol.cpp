@@ -150,6 +150,11 @@ std::expected<Request, RequestError> parse_request(std::string_view line) {
     return std::unexpected(
         fail(no_id, fmt::format("request too large (more than {} bytes)", kMaxRequestBytes)));
   }
+  // The JSON parser would take a NUL byte for the end of the input and answer the request before
+  // it, ignoring the rest of the line.
+  if (line.find('\0') != std::string_view::npos) {
+    return std::unexpected(fail(no_id, "malformed request: the line contains a NUL byte"));
+  }
   // The parser itself copes with deep nesting, but later writers recurse: refuse it up front.
   if (!nesting_within(line, kMaxNesting)) {
     return std::unexpected(

@@ -35,8 +35,9 @@ namespace vantorel::app::shell {
 
 using Json = nlohmann::ordered_json;
 
-// The longest request line accepted, without its line feed.
-inline constexpr std::size_t kMaxRequestBytes = std::size_t{32} << 20;
+// The longest request line accepted, without its line feed: room for the largest arguments a
+// command takes and a pasteboard item of a few MiB in base64.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t{8} << 20;
 // The deepest nesting of arrays and objects accepted in a request.
 inline constexpr int kMaxNesting = 128;
 
@@ -77,8 +78,9 @@ struct RequestError {
   std::string message;
 };
 
-// Parses one line (without its line feed). Errors: not JSON, nested too deeply, not an object,
-// a bad id, an unknown op, or a field missing or of the wrong kind; the message names it.
+// Parses one line (without its line feed). Errors: not JSON, a NUL byte, nested too deeply, not
+// an object, a bad id, an unknown op, or a field missing or of the wrong kind; the message names
+// it.
 [[nodiscard]] std::expected<Request, RequestError> parse_request(std::string_view line);
 
 // True when no array or object in `text` nests deeper than `max_depth` (strings are skipped).

@@ -67,7 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr},
         Bad{R"({"op":"pasteboard_write","items":[{"type":"x","text":"y"}]})",
             "malformed pasteboard_write request: item 0 must be an array of representations",
-            nullptr}));
+            nullptr},
+        // The parser would stop at the NUL and see a complete ping.
+        Bad{std::string("{\"op\":\"ping\"}\0{\"op\":\"quit\"}", 27),
+            "malformed request: the line contains a NUL byte", nullptr},
+        Bad{std::string("{\"id\":2,\"op\":\"ping\",\"x\":\"\0\"}", 28),
+            "malformed request: the line contains a NUL byte", nullptr}));
 
 TEST(ShellProtocol, RefusesDeepNestingBeforeParsing) {
   const std::string deep = "{\"op\":\"emit\",\"event\":\"e\",\"payload\":" + std::string(200, '[') +

@@ -4,8 +4,14 @@
 // socket, reads requests line by line (protocol.h), hands them to the host and writes the
 // answers and, for subscribed clients, the pushed events. Connections are served concurrently,
 // and so are the requests of one connection; each is answered by its id.
+//
+// What a client can make the server hold is bounded: the number of connections, the size of a
+// request, the request bytes all connections hold at once while they read and parse (parsing
+// takes many times a request's size), the answers and events waiting for a client that does not
+// read, and the time a connection may sit without sending a request.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <expected>
@@ -16,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 
 #include "app/commands/invocation.h"
 #include "app/shell/protocol.h"
+#include "components/base/async/clock.h"
 #include "components/base/async/runtime.h"
 #include "components/platform/subscription.h"
 
@@ -49,12 +57,24 @@ class ShellHost {
 };
 
 struct ServerOptions {
+  // Connections beyond this are answered "too many connections" and closed.
   std::size_t max_connections = 64;
   // The longest request line; a longer one is answered with an error and ends the connection.
   std::size_t max_request_bytes = kMaxRequestBytes;
-  // Lines waiting to be written to one connection; a subscriber that falls this far behind is
-  // disconnected rather than allowed to hold memory without bound.
-  std::size_t max_pending_lines = 4096;
+  // Request bytes each connection may buffer without drawing on the shared budget below.
+  std::size_t request_bytes_per_connection = std::size_t{64} << 10;
+  // Request bytes all connections together may buffer beyond their own allowance. A connection
+  // whose request would go over is answered "server busy" and closed.
+  std::size_t max_request_bytes_in_flight = 2 * kMaxRequestBytes;
+  // Bytes of answers and events waiting to be written to one connection. A client that falls
+  // further behind is disconnected rather than allowed to hold memory without bound; one line
+  // larger than this is still written when nothing else waits.
+  std::size_t max_pending_output_bytes = std::size_t{16} << 20;
+  // A connection that for this long neither completes a request nor takes an answer, and that
+  // waits for no answer and has not subscribed to events, is closed, so that idle clients cannot
+  // use up the connections.
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(10);
+  std::shared_ptr<base::Clock> clock = base::SystemClock::instance();
 };
 
 // Thread-safe. Shut down in this order: stop(), shut the runtime down, destroy the server,
@@ -77,6 +97,8 @@ class ShellServer {
   void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));
 
   std::size_t connections() const;
+  // Request bytes the connections hold beyond their own allowance (see ServerOptions).
+  std::size_t request_bytes_in_flight() const;
 
  private:
   class Connection;
@@ -92,6 +114,10 @@ class ShellServer {
     std::condition_variable ended;
     std::vector<std::weak_ptr<Connection>> live;
     std::size_t count = 0;
+    std::atomic<std::size_t> request_bytes = 0;  // drawn from max_request_bytes_in_flight
+    // Touched only on the acceptor's strand.
+    bool stopped = false;
+    boost::asio::cancellation_signal stop_sweeping;
   };
 
   ShellServer(boost::asio::local::stream_protocol::acceptor acceptor,
@@ -101,6 +127,8 @@ class ShellServer {
   static boost::asio::awaitable<void> accept_loop(
       boost::asio::local::stream_protocol::acceptor& acceptor, std::shared_ptr<Shared> shared,
       boost::asio::any_io_executor io);
+  // Closes idle connections until the server stops.
+  static boost::asio::awaitable<void> sweep_idle(std::shared_ptr<Shared> shared);
 
   boost::asio::local::stream_protocol::acceptor acceptor_;
   std::filesystem::path socket_path_;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -18,6 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+asio::awaitable<void> done() { co_return; }
+
+// Waits (briefly, polling) until `done` holds; false after a few seconds.
+template <class Condition>
+bool eventually(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
 
 class ShellServerTest : public ::testing::Test {
  protected:
@@ -36,10 +51,14 @@ class ShellServerTest : public ::testing::Test {
           if (!text) co_return inv.reject_arg(text.error());
           inv.answer().resolve(*text);
         }));
+    // Answers only when the test says so: a command that takes its time.
+    ASSERT_TRUE(table_.add_async("answer_when_told", [this](commands::Invocation inv) {
+      std::lock_guard lock(held_mutex_);
+      held_.push_back(inv.answer());
+      return done();
+    }));
     host_ = std::make_unique<HeadlessHost>(platform_, table_, *runtime_,
                                            platform::AppPaths{dir_, dir_, dir_, dir_}, socket_);
-    options_.max_request_bytes = 4096;
-    options_.max_connections = 4;
     auto server = ShellServer::listen(*runtime_, socket_, *host_, options_);
     ASSERT_TRUE(server) << server.error();
     server_ = std::move(*server);
@@ -62,6 +81,8 @@ class ShellServerTest : public ::testing::Test {
     return std::move(*client);
   }
 
+  // Moves only when a test says so, so no connection goes idle by itself.
+  std::shared_ptr<base::ManualClock> clock_ = std::make_shared<base::ManualClock>();
   fs::path dir_;
   fs::path socket_;
   platform::headless::Platform platform_;
@@ -70,8 +91,17 @@ class ShellServerTest : public ::testing::Test {
       base::RuntimeOptions{.worker_threads = 2, .blocking_threads = 1, .name = "srv"});
   commands::CommandTable table_;
   std::unique_ptr<HeadlessHost> host_;
-  ServerOptions options_;
+  // Small limits, so that tests reach them with little data.
+  ServerOptions options_{.max_connections = 4,
+                         .max_request_bytes = 4096,
+                         .request_bytes_per_connection = 1024,
+                         .max_request_bytes_in_flight = 4096,
+                         .max_pending_output_bytes = 64 << 10,
+                         .idle_timeout = 10s,
+                         .clock = clock_};
   std::unique_ptr<ShellServer> server_;
+  std::mutex held_mutex_;
+  std::vector<commands::Answer> held_;
 };
 
 TEST_F(ShellServerTest, SocketIsPrivate) {
@@ -183,6 +213,12 @@ TEST_F(ShellServerTest, ConnectionsBeyondTheLimitAreRefused) {
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["error"], "too many connections (at most 4)");
   EXPECT_EQ(extra.receive().error(), "connection closed");
+  // A client that sends its request right away gets the refusal as the answer to it.
+  auto another = connect();
+  auto refused = another.call({{"op", "ping"}});
+  ASSERT_TRUE(refused) << refused.error();
+  EXPECT_EQ(*refused,
+            (Json{{"id", nullptr}, {"ok", false}, {"error", "too many connections (at most 4)"}}));
 }
 
 TEST_F(ShellServerTest, ClientThatStopsSendingStillGetsItsAnswers) {
@@ -209,6 +245,157 @@ TEST_F(ShellServerTest, StopClosesSubscribersAndRemovesTheSocket) {
   EXPECT_EQ(listener.receive().error(), "connection closed");
   EXPECT_FALSE(fs::exists(socket_));
   EXPECT_FALSE(Client::connect(socket_));
+}
+
+TEST_F(ShellServerTest, LineWithANulByteIsRefusedWhole) {
+  auto client = connect();
+  ASSERT_TRUE(client.send_raw(std::string("{\"id\":1,\"op\":\"ping\"}\0{\"op\":\"quit\"}\n", 35)));
+  auto answer = client.receive();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, (Json{{"id", nullptr},
+                           {"ok", false},
+                           {"error", "malformed request: the line contains a NUL byte"}}));
+  EXPECT_EQ((*client.call({{"op", "ping"}}))["ok"], true);
+}
+
+TEST_F(ShellServerTest, LastRequestWithoutALineFeedIsAnswered) {
+  struct Case {
+    std::string bytes;
+    Json answer;
+  };
+  const std::vector<Case> cases = {
+      {"{\"id\":5,\"op\":\"invoke\",\"command\":\"echo_later\",\"args\":{\"text\":\"end\"}}",
+       Json{{"id", 5}, {"ok", true}, {"result", "end"}}},
+      {"{\"id\":6,\"op\":",
+       Json{{"id", nullptr}, {"ok", false}, {"error", "malformed request: not JSON"}}},
+  };
+  for (const auto& c : cases) {
+    auto client = connect();
+    ASSERT_TRUE(client.send_raw(c.bytes));
+    ASSERT_TRUE(client.finish_sending());
+    auto answer = client.receive();
+    ASSERT_TRUE(answer) << c.bytes << ": " << answer.error();
+    EXPECT_EQ(*answer, c.answer) << c.bytes;
+    EXPECT_EQ(client.receive().error(), "connection closed");
+  }
+}
+
+TEST_F(ShellServerTest, ClientThatDoesNotReadIsDisconnectedAtItsOutputBudget) {
+  // Each answer is about 80 KiB: the pasteboard's text, in base64 and as text.
+  platform::PasteboardItem item;
+  item.set_string("public.utf8-plain-text", std::string(34 << 10, 'p'));
+  host_->pasteboard_write(PasteboardWriteRequest{{item}});
+  auto client = connect();
+  std::string requests;
+  constexpr int kRequests = 200;  // 16 MiB of answers, far beyond what sockets buffer
+  for (int i = 0; i < kRequests; ++i) requests += "{\"op\":\"pasteboard_read\"}\n";
+  ASSERT_TRUE(client.send_raw(requests));
+  int answers = 0;
+  std::string end;
+  for (;;) {
+    auto message = client.receive();
+    if (!message) {
+      end = message.error();
+      break;
+    }
+    ++answers;
+  }
+  EXPECT_EQ(end, "connection closed");
+  EXPECT_LT(answers, kRequests);
+  EXPECT_TRUE(connect().call({{"op", "ping"}}));  // the server itself is fine
+}
+
+TEST_F(ShellServerTest, OneAnswerLargerThanTheOutputBudgetIsStillWritten) {
+  platform::PasteboardItem item;
+  item.set_string("public.utf8-plain-text", std::string(200 << 10, 'p'));
+  host_->pasteboard_write(PasteboardWriteRequest{{item}});
+  auto client = connect();
+  auto answer = client.call({{"op", "pasteboard_read"}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["result"]["items"][0][0]["text"].get<std::string>().size(), 200u << 10);
+}
+
+TEST_F(ShellServerTest, LargeRequestsShareOneBudgetAndGiveItBack) {
+  // A large request on its way holds 3 KiB beyond its connection's allowance of 1 KiB.
+  auto first = connect();
+  ASSERT_TRUE(first.send_raw("{\"id\":1,\"op\":\"ping\",\"pad\":\"" + std::string(3000, 'x')));
+  ASSERT_TRUE(eventually([&] { return server_->request_bytes_in_flight() == 3072; }));
+  // A second one does not fit the 4 KiB the server lends out in all.
+  auto second = connect();
+  ASSERT_TRUE(second.send_raw(std::string(3000, 'y')));
+  auto busy = second.receive();
+  ASSERT_TRUE(busy) << busy.error();
+  EXPECT_EQ((*busy)["error"],
+            "server busy: requests in progress hold more than 4096 bytes; try again later");
+  EXPECT_EQ(second.receive().error(), "connection closed");
+  // The first one completes, and once handled gives back what it held.
+  ASSERT_TRUE(first.send_raw("\"}\n"));
+  auto answer = first.receive();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["id"], 1);
+  EXPECT_EQ((*answer)["ok"], true);
+  EXPECT_TRUE(eventually([&] { return server_->request_bytes_in_flight() == 0; }));
+  auto third = connect();
+  auto large = third.call({{"op", "ping"}, {"pad", std::string(3000, 'z')}});
+  ASSERT_TRUE(large) << large.error();
+  EXPECT_EQ((*large)["ok"], true);
+}
+
+class ShellServerIdleTest : public ShellServerTest {
+ protected:
+  ShellServerIdleTest() { options_.max_connections = 8; }
+
+  // Lets the idle sweep run once at the clock's new time.
+  void advance(std::chrono::seconds by) {
+    ASSERT_TRUE(eventually([&] { return clock_->sleepers() == 1; }));
+    clock_->advance(by);
+  }
+};
+
+TEST_F(ShellServerIdleTest, ConnectionsWithoutRequestsAreClosedOthersStay) {
+  auto silent = connect();
+  auto unfinished = connect();
+  ASSERT_TRUE(unfinished.send_raw("{\"op\":"));
+  auto subscriber = connect();
+  ASSERT_EQ((*subscriber.call({{"op", "subscribe"}}))["ok"], true);
+  auto waiting = connect();
+  ASSERT_TRUE(waiting.send({{"id", 1}, {"op", "invoke"}, {"command", "answer_when_told"}}));
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(held_mutex_);
+    return held_.size() == 1;
+  }));
+  auto active = connect();
+  ASSERT_TRUE(eventually([&] { return server_->connections() == 5; }));
+
+  ASSERT_NO_FATAL_FAILURE(advance(6s));
+  EXPECT_EQ((*active.call({{"op", "ping"}}))["ok"], true);  // 6 s after the others' last request
+  ASSERT_NO_FATAL_FAILURE(advance(6s));
+
+  EXPECT_EQ(silent.receive().error(), "connection closed");
+  EXPECT_EQ(unfinished.receive().error(), "connection closed");
+  ASSERT_TRUE(eventually([&] { return server_->connections() == 3; }));
+  EXPECT_EQ((*active.call({{"op", "ping"}}))["ok"], true);
+  ASSERT_TRUE(platform_.events.emit_to("main", "vantorel://main_win_unfocused", nullptr));
+  auto event = subscriber.receive();
+  ASSERT_TRUE(event) << event.error();
+  EXPECT_EQ((*event)["event"], "vantorel://main_win_unfocused");
+  held_[0].resolve("done");
+  auto answer = waiting.receive();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ((*answer)["result"], "done");
+}
+
+TEST_F(ShellServerIdleTest, IdleClientsNoLongerLockOthersOut) {
+  std::vector<Client> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(connect());
+  ASSERT_TRUE(eventually([&] { return server_->connections() == 8; }));
+  auto refused = connect().call({{"op", "ping"}});
+  ASSERT_TRUE(refused) << refused.error();
+  EXPECT_EQ((*refused)["error"], "too many connections (at most 8)");
+  ASSERT_NO_FATAL_FAILURE(advance(10s));
+  for (auto& client : idle) EXPECT_EQ(client.receive().error(), "connection closed");
+  ASSERT_TRUE(eventually([&] { return server_->connections() == 0; }));
+  EXPECT_EQ((*connect().call({{"op", "ping"}}))["ok"], true);
 }
 
 }  // namespace

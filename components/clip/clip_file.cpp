@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "components/base/crypto/hash_blake3.h"
+#include "components/base/error/try.h"
 #include "components/clip/clip_data.h"
 #include "components/clip/local_file_path.h"
 
@@ -136,12 +137,12 @@ std::expected<ClipFileId, IoError> ClipFileId::from_local_path(const std::filesy
     hasher.update(base::ByteView(buf));
     return {};
   };
-  if (auto r = run(0); !r) return std::unexpected(r.error());
+  VANTOREL_TRY(run(0));
   if (size > 2 * n) {
-    if (auto r = run(size / 2 - n / 2); !r) return std::unexpected(r.error());
+    VANTOREL_TRY(run(size / 2 - n / 2));
   }
   if (size > n) {
-    if (auto r = run(size - n); !r) return std::unexpected(r.error());
+    VANTOREL_TRY(run(size - n));
   }
   return ClipFileId{hasher.finalize_hex()};
 }
@@ -223,19 +224,18 @@ std::optional<std::string_view> OsPath::file_name() const {
 
 Result<ClipFile> ClipFile::from_local_path(const std::filesystem::path& path,
                                            const UtTypeTable& table) {
-  auto ref = ClipFileRef::from_local_path(path);
-  if (!ref) return std::unexpected(std::move(ref.error()));
+  auto ref = VANTOREL_TRY(ClipFileRef::from_local_path(path));
   std::string type;
   if (const UtType* t = ut_type_from_path(table, path)) {
     type = std::string(t->identifier);
-  } else if (ref->type == ClipFileType::kFile) {
+  } else if (ref.type == ClipFileType::kFile) {
     type = "public.data";
-  } else if (ref->type == ClipFileType::kDirectory) {
+  } else if (ref.type == ClipFileType::kDirectory) {
     type = "public.folder";
   } else {
     return std::unexpected(Error::invalid_ut_type(base::text::lossy_utf8(path.native())));
   }
-  return ClipFile{ClipDescriptor(std::move(type)), ClipFileAsset{std::move(*ref), std::nullopt}};
+  return ClipFile{ClipDescriptor(std::move(type)), ClipFileAsset{std::move(ref), std::nullopt}};
 }
 
 }  // namespace vantorel::clip

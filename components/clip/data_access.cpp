@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "components/base/error/try.h"
 #include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
 #include "components/clip/clip_data.h"
@@ -65,11 +66,9 @@ std::optional<std::string> ClipFileAsset::actual_path() const {
 
 Result<ClipFileAsset> ClipFileAsset::create(std::string_view path,
                                             std::optional<ClipFileRef> file) {
-  auto local = LocalFilePath::from_legacy_path(path);
-  if (!local) return std::unexpected(std::move(local.error()));
-  auto reference = ClipFileRef::from_local_path(local->path());
-  if (!reference) return std::unexpected(std::move(reference.error()));
-  return ClipFileAsset{std::move(*reference), std::move(file)};
+  auto local = VANTOREL_TRY(LocalFilePath::from_legacy_path(path));
+  auto reference = VANTOREL_TRY(ClipFileRef::from_local_path(local.path()));
+  return ClipFileAsset{std::move(reference), std::move(file)};
 }
 
 std::optional<ReadData> ClipData::read_as_data(std::size_t limit) const {

@@ -7,11 +7,58 @@
 #include <utility>
 #include <vector>
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 #include "components/base/text/display.h"
 
 namespace vantorel::clip {
 
 namespace {
+
+constexpr base::error::KindTable<IoErrorKind, IoErrorKind::kUncategorized> kIoErrorKinds{{
+    {IoErrorKind::kNotFound, "NotFound"},
+    {IoErrorKind::kPermissionDenied, "PermissionDenied"},
+    {IoErrorKind::kAlreadyExists, "AlreadyExists"},
+    {IoErrorKind::kInvalidInput, "InvalidInput"},
+    {IoErrorKind::kInvalidData, "InvalidData"},
+    {IoErrorKind::kUnexpectedEof, "UnexpectedEof"},
+    {IoErrorKind::kInterrupted, "Interrupted"},
+    {IoErrorKind::kIsADirectory, "IsADirectory"},
+    {IoErrorKind::kNotADirectory, "NotADirectory"},
+    {IoErrorKind::kFilesystemLoop, "FilesystemLoop"},
+    {IoErrorKind::kInvalidFilename, "InvalidFilename"},
+    {IoErrorKind::kStorageFull, "StorageFull"},
+    {IoErrorKind::kOther, "Other"},
+    {IoErrorKind::kUncategorized, "Uncategorized"},
+}};
+
+// What a variant of Error carries: nothing (the text is the bare name), a text, or an I/O error.
+enum class Payload : std::uint8_t { kNone, kText, kIo };
+
+struct ErrorKindRow {
+  Error::Kind kind;
+  std::string_view name;
+  Payload payload;
+  bool has_source;
+};
+
+using EK = Error::Kind;
+
+constexpr base::error::KindTable<EK, EK::kDataInMemory, ErrorKindRow> kErrorKinds{{
+    {EK::kIo, "Io", Payload::kIo, true},
+    {EK::kUrlParse, "UrlParse", Payload::kText, true},
+    {EK::kWalkDir, "WalkDir", Payload::kText, true},
+    {EK::kInvalidFilename, "InvalidFilename", Payload::kText, false},
+    {EK::kInvalidUTType, "InvalidUTType", Payload::kText, false},
+    {EK::kInvalidUri, "InvalidUri", Payload::kText, false},
+    {EK::kFileNotFound, "FileNotFound", Payload::kNone, false},
+    {EK::kDataInMemory, "DataInMemory", Payload::kNone, false},
+}};
+
+constexpr base::error::KindTable<PathError::Kind, PathError::Kind::kIo> kPathErrorKinds{{
+    {PathError::Kind::kStripPrefix, "StripPrefix"},
+    {PathError::Kind::kIo, "Io"},
+}};
 
 IoErrorKind kind_of_errno(int code) {
   switch (code) {
@@ -56,39 +103,7 @@ std::string wrap(std::string_view name, const std::string& inner, bool alternate
 
 }  // namespace
 
-std::string_view io_error_kind_name(IoErrorKind kind) {
-  switch (kind) {
-    case IoErrorKind::kNotFound:
-      return "NotFound";
-    case IoErrorKind::kPermissionDenied:
-      return "PermissionDenied";
-    case IoErrorKind::kAlreadyExists:
-      return "AlreadyExists";
-    case IoErrorKind::kInvalidInput:
-      return "InvalidInput";
-    case IoErrorKind::kInvalidData:
-      return "InvalidData";
-    case IoErrorKind::kUnexpectedEof:
-      return "UnexpectedEof";
-    case IoErrorKind::kInterrupted:
-      return "Interrupted";
-    case IoErrorKind::kIsADirectory:
-      return "IsADirectory";
-    case IoErrorKind::kNotADirectory:
-      return "NotADirectory";
-    case IoErrorKind::kFilesystemLoop:
-      return "FilesystemLoop";
-    case IoErrorKind::kInvalidFilename:
-      return "InvalidFilename";
-    case IoErrorKind::kStorageFull:
-      return "StorageFull";
-    case IoErrorKind::kOther:
-      return "Other";
-    case IoErrorKind::kUncategorized:
-      return "Uncategorized";
-  }
-  return "Other";
-}
+std::string_view io_error_kind_name(IoErrorKind kind) { return kIoErrorKinds.name(kind); }
 
 IoError IoError::from_errno(int code) {
   IoError e;
@@ -156,27 +171,7 @@ std::string IoError::debug(bool alternate, int indent) const {
   return out;
 }
 
-std::string_view error_kind_name(Error::Kind kind) {
-  switch (kind) {
-    case Error::Kind::kIo:
-      return "Io";
-    case Error::Kind::kUrlParse:
-      return "UrlParse";
-    case Error::Kind::kWalkDir:
-      return "WalkDir";
-    case Error::Kind::kInvalidFilename:
-      return "InvalidFilename";
-    case Error::Kind::kInvalidUTType:
-      return "InvalidUTType";
-    case Error::Kind::kInvalidUri:
-      return "InvalidUri";
-    case Error::Kind::kFileNotFound:
-      return "FileNotFound";
-    case Error::Kind::kDataInMemory:
-      return "DataInMemory";
-  }
-  return "Io";
-}
+std::string_view error_kind_name(Error::Kind kind) { return kErrorKinds.name(kind); }
 
 Error Error::io(IoError error) {
   Error e;
@@ -229,21 +224,15 @@ Error Error::data_in_memory() {
   return e;
 }
 
-bool Error::has_source() const {
-  return kind_ == Kind::kIo || kind_ == Kind::kUrlParse || kind_ == Kind::kWalkDir;
-}
+bool Error::has_source() const { return kErrorKinds[kind_].has_source; }
 
 std::string Error::to_string() const {
-  if (kind_ == Kind::kFileNotFound || kind_ == Kind::kDataInMemory) {
-    return std::string(error_kind_name(kind_));
-  }
-  return fmt::format("{}: {}", error_kind_name(kind_), detail_);
+  if (kErrorKinds[kind_].payload == Payload::kNone) return std::string(error_kind_name(kind_));
+  return base::error::wrapped_text(error_kind_name(kind_), detail_);
 }
 
 std::string Error::debug(bool alternate) const {
-  if (kind_ == Kind::kFileNotFound || kind_ == Kind::kDataInMemory) {
-    return std::string(error_kind_name(kind_));
-  }
+  if (kErrorKinds[kind_].payload == Payload::kNone) return std::string(error_kind_name(kind_));
   const std::string inner = io_ ? io_->debug(alternate, 4) : base::text::debug_quote(detail_);
   return wrap(error_kind_name(kind_), inner, alternate);
 }
@@ -264,12 +253,12 @@ PathError PathError::io(IoError error) {
 }
 
 std::string PathError::to_string() const {
-  return fmt::format("{}: {}", kind_ == Kind::kIo ? "Io" : "StripPrefix", detail_);
+  return base::error::wrapped_text(kPathErrorKinds.name(kind_), detail_);
 }
 
 std::string PathError::debug(bool alternate) const {
   const std::string inner = io_ ? io_->debug(alternate, 4) : base::text::debug_quote(detail_);
-  return wrap(kind_ == Kind::kIo ? "Io" : "StripPrefix", inner, alternate);
+  return wrap(kPathErrorKinds.name(kind_), inner, alternate);
 }
 
 }  // namespace vantorel::clip

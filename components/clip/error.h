@@ -50,6 +50,8 @@ class IoError {
   // "Os { code: 2, kind: NotFound, message: \"...\" }", "Custom { kind: ..., error: \"...\" }" or
   // "Error { kind: ..., message: \"...\" }"; `alternate` spreads it over indented lines.
   std::string debug(bool alternate = false, int indent = 0) const;
+  // debug() on one line: the debug text an error that wraps this one shows.
+  std::string debug_string() const { return debug(); }
 
   friend bool operator==(const IoError&, const IoError&) = default;
 
@@ -92,7 +94,11 @@ class Error {
   // Whether the error has a source error: Io, UrlParse and WalkDir do.
   bool has_source() const;
   std::string to_string() const;
+  // "Io(Os { code: 2, ... })", "InvalidUri(\"...\")", "FileNotFound"; `alternate` spreads it
+  // over indented lines.
   std::string debug(bool alternate = false) const;
+  // debug() on one line: the debug text an error that wraps this one shows.
+  std::string debug_string() const { return debug(); }
 
   friend bool operator==(const Error&, const Error&) = default;
 
@@ -117,6 +123,7 @@ class PathError {
   bool has_source() const { return kind_ == Kind::kIo; }
   std::string to_string() const;
   std::string debug(bool alternate = false) const;
+  std::string debug_string() const { return debug(); }
 
   friend bool operator==(const PathError&, const PathError&) = default;
 

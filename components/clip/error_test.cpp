@@ -4,6 +4,9 @@
 
 #include <cerrno>
 
+#include "components/base/error/error_text.h"
+#include "components/foundation/errors/error.h"
+
 namespace vantorel::clip {
 namespace {
 
@@ -62,6 +65,28 @@ TEST(PathErrors, TextAndDebugForms) {
   EXPECT_EQ(io.to_string(), "Io: No such file or directory (os error 2)");
   EXPECT_TRUE(io.has_source());
   EXPECT_FALSE(PathError::strip_prefix("p").has_source());
+}
+
+static_assert(base::error::DescribedError<IoError>);
+static_assert(base::error::DescribedError<Error>);
+static_assert(base::error::DescribedError<PathError>);
+
+// An error that wraps one of these shows the wrapped error's debug text, not its display text
+// ("Io(Io: No such file ...)" was the fault).
+TEST(ClipError, WrappingErrorsShowTheDebugTextOfTheWrappedOne) {
+  using foundation::errors::ErrorKind;
+  using KitError = foundation::errors::Error;
+  const auto os = IoError::from_errno(ENOENT);
+  const auto io = KitError::wrap<ErrorKind::Io>(os);
+  EXPECT_EQ(io.to_string(), "Io: No such file or directory (os error 2)");
+  EXPECT_EQ(io.debug_string(),
+            "Io(Os { code: 2, kind: NotFound, message: \"No such file or directory\" })");
+  const auto clip = KitError::wrap<ErrorKind::Io>(Error::io(os));
+  EXPECT_EQ(clip.to_string(), "Io: Io: No such file or directory (os error 2)");
+  EXPECT_EQ(clip.debug_string(),
+            "Io(Io(Os { code: 2, kind: NotFound, message: \"No such file or directory\" }))");
+  const auto path = KitError::wrap<ErrorKind::StripPrefix>(PathError::strip_prefix("p"));
+  EXPECT_EQ(path.debug_string(), "StripPrefix(StripPrefix(\"p\"))");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/base/error/try.h"
 #include "components/base/text/ascii.h"
 #include "components/base/text/utf8.h"
 
@@ -26,9 +27,8 @@ Result<LocalFilePath> LocalFilePath::from_path(std::string bytes) {
 }
 
 Result<LocalFilePath> LocalFilePath::from_file_uri(std::string_view text) {
-  auto path = detail::file_uri_to_path(text);
-  if (!path) return std::unexpected(std::move(path.error()));
-  return from_path(std::move(*path));
+  auto path = VANTOREL_TRY(detail::file_uri_to_path(text));
+  return from_path(std::move(path));
 }
 
 Result<LocalFilePath> LocalFilePath::from_clipboard_value(std::string_view text) {

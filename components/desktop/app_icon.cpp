@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "components/base/error/error_text.h"
+
 namespace vantorel::desktop {
 
 WorkspaceError WorkspaceError::invalid_data(std::string detail) {
@@ -9,6 +11,10 @@ WorkspaceError WorkspaceError::invalid_data(std::string detail) {
 }
 
 std::string WorkspaceError::to_string() const { return "Invalid data: " + detail_; }
+
+std::string WorkspaceError::debug_string() const {
+  return base::error::quoted_debug("InvalidData", detail_);
+}
 
 std::expected<std::optional<base::Bytes>, WorkspaceError> icon_png_for_bundle_url(
     platform::Workspace& workspace, std::string_view bundle_path, std::uint32_t size_px) {

@@ -25,6 +25,8 @@ class WorkspaceError {
   const std::string& detail() const { return detail_; }
   // "Invalid data: <detail>".
   std::string to_string() const;
+  // "InvalidData(\"<detail>\")".
+  std::string debug_string() const;
 
  private:
   WorkspaceError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}

@@ -1,5 +1,7 @@
 #include "components/pasteboard/chromium_pickle.h"
 
+#include "components/base/error/kind_table.h"
+
 namespace vantorel::pasteboard::chromium_pickle {
 
 namespace {
@@ -30,21 +32,19 @@ void append_utf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string_view pickle_error_name(PickleError error) {
-  switch (error) {
-    case PickleError::kTooShort:
-      return "TooShort";
-    case PickleError::kBadHeader:
-      return "BadHeader";
-    case PickleError::kNoPairCount:
-      return "NoPairCount";
-    case PickleError::kOutOfBounds:
-      return "OutOfBounds";
-    case PickleError::kInvalidUtf16:
-      return "InvalidUtf16";
-  }
-  return {};
-}
+namespace {
+
+constexpr base::error::KindTable<PickleError, PickleError::kInvalidUtf16> kPickleErrors{{
+    {PickleError::kTooShort, "TooShort"},
+    {PickleError::kBadHeader, "BadHeader"},
+    {PickleError::kNoPairCount, "NoPairCount"},
+    {PickleError::kOutOfBounds, "OutOfBounds"},
+    {PickleError::kInvalidUtf16, "InvalidUtf16"},
+}};
+
+}  // namespace
+
+std::string_view pickle_error_name(PickleError error) { return kPickleErrors.name(error); }
 
 std::expected<std::string, PickleError> read_utf16_string(base::ByteView payload,
                                                           std::size_t& cursor) {

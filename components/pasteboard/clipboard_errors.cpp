@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 #include "components/base/text/display.h"
 
 namespace vantorel::pasteboard {
@@ -14,7 +16,38 @@ std::string utf8_error_debug(const base::text::Utf8Error& error) {
   return fmt::format("Utf8Error {{ valid_up_to: {}, error_len: {} }}", error.valid_up_to, len);
 }
 
+namespace {
+
+// What a variant carries, and so what its texts show after the lead of the display text or
+// inside the parentheses of the debug text.
+enum class Payload : std::uint8_t { kNone, kIo, kUtf8, kMacOs, kSys, kPath, kText, kLimit };
+
+template <class Kind>
+struct KindRow {
+  Kind kind;
+  std::string_view name;  // the debug text's name
+  std::string_view lead;  // the display text before the payload's text (all of it for kNone)
+  Payload payload;
+};
+
+}  // namespace
+
 namespace clipboard_sys::macos {
+
+namespace {
+
+using K = Error::Kind;
+using P = Payload;
+
+constexpr base::error::KindTable<K, K::kUtf8, KindRow<K>> kKinds{{
+    {K::kInvalidFileUrl, "InvalidFileUrl", "Invalid file url", P::kNone},
+    {K::kWriteFailed, "WriteFailed", "Write failed", P::kNone},
+    {K::kNoDataAvailable, "NoDataAvailable", "No data available", P::kNone},
+    {K::kIo, "Io", "IO error: ", P::kIo},
+    {K::kUtf8, "Utf8", "UTF-8 error: ", P::kUtf8},
+}};
+
+}  // namespace
 
 Error Error::io(clip::IoError error) {
   Error e(Kind::kIo);
@@ -29,35 +62,27 @@ Error Error::utf8(base::text::Utf8Error error) {
 }
 
 std::string Error::to_string() const {
-  switch (kind_) {
-    case Kind::kInvalidFileUrl:
-      return "Invalid file url";
-    case Kind::kWriteFailed:
-      return "Write failed";
-    case Kind::kNoDataAvailable:
-      return "No data available";
-    case Kind::kIo:
-      return "IO error: " + io_->to_string();
-    case Kind::kUtf8:
-      return "UTF-8 error: " + utf8_->to_string();
+  const auto& row = kKinds[kind_];
+  switch (row.payload) {
+    case P::kIo:
+      return std::string(row.lead) + io_->to_string();
+    case P::kUtf8:
+      return std::string(row.lead) + utf8_->to_string();
+    default:
+      return std::string(row.lead);
   }
-  return {};
 }
 
 std::string Error::debug_string() const {
-  switch (kind_) {
-    case Kind::kInvalidFileUrl:
-      return "InvalidFileUrl";
-    case Kind::kWriteFailed:
-      return "WriteFailed";
-    case Kind::kNoDataAvailable:
-      return "NoDataAvailable";
-    case Kind::kIo:
-      return "Io(" + io_->debug() + ")";
-    case Kind::kUtf8:
-      return "Utf8(" + utf8_error_debug(*utf8_) + ")";
+  const auto& row = kKinds[kind_];
+  switch (row.payload) {
+    case P::kIo:
+      return base::error::wrapped_debug(row.name, io_->debug_string());
+    case P::kUtf8:
+      return base::error::wrapped_debug(row.name, utf8_error_debug(*utf8_));
+    default:
+      return std::string(row.name);
   }
-  return {};
 }
 
 ErrorSource Error::source() const {
@@ -69,6 +94,25 @@ ErrorSource Error::source() const {
 }  // namespace clipboard_sys::macos
 
 namespace clipboard_sys {
+
+namespace {
+
+using K = Error::Kind;
+using P = Payload;
+
+constexpr base::error::KindTable<K, K::kUnsupportedPlatform, KindRow<K>> kKinds{{
+    {K::kMacOs, "MacOs", "MacOS clipboard: ", P::kMacOs},
+    {K::kFromUtf8, "FromUtf8", "From utf8: ", P::kUtf8},
+    {K::kIo, "Io", "Io: ", P::kIo},
+    {K::kNoDataForType, "NoDataForType", "No data for type: ", P::kText},
+    {K::kTooLarge, "TooLarge", "Raw read stopped: more than ", P::kLimit},
+    {K::kRawNeedsData, "RawNeedsData", "Raw write needs data, not a file, for type: ", P::kText},
+    {K::kRawUnsupported, "RawUnsupported", "Raw clipboard cannot handle: ", P::kText},
+    {K::kUnknown, "Unknown", "Unknown: ", P::kText},
+    {K::kUnsupportedPlatform, "UnsupportedPlatform", "Platform not supported", P::kNone},
+}};
+
+}  // namespace
 
 Error Error::mac_os(macos::Error error) {
   Error e(Kind::kMacOs);
@@ -121,52 +165,40 @@ Error Error::unknown(std::string text) {
 Error Error::unsupported_platform() { return Error(Kind::kUnsupportedPlatform); }
 
 std::string Error::to_string() const {
-  switch (kind_) {
-    case Kind::kMacOs:
-      return "MacOS clipboard: " + mac_os_->to_string();
-    case Kind::kFromUtf8:
-      return "From utf8: " + utf8_->to_string();
-    case Kind::kIo:
-      return "Io: " + io_->to_string();
-    case Kind::kNoDataForType:
-      return "No data for type: " + text_;
-    case Kind::kTooLarge:
-      return fmt::format("Raw read stopped: more than {} bytes", limit_);
-    case Kind::kRawNeedsData:
-      return "Raw write needs data, not a file, for type: " + text_;
-    case Kind::kRawUnsupported:
-      return "Raw clipboard cannot handle: " + text_;
-    case Kind::kUnknown:
-      return "Unknown: " + text_;
-    case Kind::kUnsupportedPlatform:
-      return "Platform not supported";
+  const auto& row = kKinds[kind_];
+  const std::string lead(row.lead);
+  switch (row.payload) {
+    case P::kMacOs:
+      return lead + mac_os_->to_string();
+    case P::kUtf8:
+      return lead + utf8_->to_string();
+    case P::kIo:
+      return lead + io_->to_string();
+    case P::kText:
+      return lead + text_;
+    case P::kLimit:
+      return fmt::format("{}{} bytes", lead, limit_);
+    default:
+      return lead;
   }
-  return {};
 }
 
 std::string Error::debug_string() const {
-  using base::text::debug_quote;
-  switch (kind_) {
-    case Kind::kMacOs:
-      return "MacOs(" + mac_os_->debug_string() + ")";
-    case Kind::kFromUtf8:
-      return "FromUtf8(" + utf8_error_debug(*utf8_) + ")";
-    case Kind::kIo:
-      return "Io(" + io_->debug() + ")";
-    case Kind::kNoDataForType:
-      return "NoDataForType(" + debug_quote(text_) + ")";
-    case Kind::kTooLarge:
-      return fmt::format("TooLarge {{ limit: {} }}", limit_);
-    case Kind::kRawNeedsData:
-      return "RawNeedsData(" + debug_quote(text_) + ")";
-    case Kind::kRawUnsupported:
-      return "RawUnsupported(" + debug_quote(text_) + ")";
-    case Kind::kUnknown:
-      return "Unknown(" + debug_quote(text_) + ")";
-    case Kind::kUnsupportedPlatform:
-      return "UnsupportedPlatform";
+  const auto& row = kKinds[kind_];
+  switch (row.payload) {
+    case P::kMacOs:
+      return base::error::wrapped_debug(row.name, mac_os_->debug_string());
+    case P::kUtf8:
+      return base::error::wrapped_debug(row.name, utf8_error_debug(*utf8_));
+    case P::kIo:
+      return base::error::wrapped_debug(row.name, io_->debug_string());
+    case P::kText:
+      return base::error::quoted_debug(row.name, text_);
+    case P::kLimit:
+      return fmt::format("{} {{ limit: {} }}", row.name, limit_);
+    default:
+      return std::string(row.name);
   }
-  return {};
 }
 
 ErrorSource Error::source() const {
@@ -185,6 +217,24 @@ ErrorSource Error::source() const {
 }  // namespace clipboard_sys
 
 namespace clipboard::platform {
+
+namespace {
+
+using K = Error::Kind;
+using P = Payload;
+
+constexpr base::error::KindTable<K, K::kUnknown, KindRow<K>> kKinds{{
+    {K::kDataIsNone, "DataIsNone", "DataIsNone", P::kNone},
+    {K::kIo, "Io", "Io: ", P::kIo},
+    {K::kClipboardSys, "ClipboardSys", "ClipboardSys: ", P::kSys},
+    {K::kContentNotAvailable, "ContentNotAvailable", "ContentNotAvailable", P::kNone},
+    {K::kClipboardNotSupported, "ClipboardNotSupported", "ClipboardNotSupported", P::kNone},
+    {K::kClipboardOccupied, "ClipboardOccupied", "ClipboardOccupied", P::kNone},
+    {K::kPath, "Path", "Path: ", P::kPath},
+    {K::kUnknown, "Unknown", "Unknown: ", P::kText},
+}};
+
+}  // namespace
 
 Error Error::io(clip::IoError error) {
   Error e(Kind::kIo);
@@ -211,47 +261,36 @@ Error Error::unknown(std::string text) {
 }
 
 std::string Error::to_string() const {
-  switch (kind_) {
-    case Kind::kDataIsNone:
-      return "DataIsNone";
-    case Kind::kIo:
-      return "Io: " + io_->to_string();
-    case Kind::kClipboardSys:
-      return "ClipboardSys: " + sys_->to_string();
-    case Kind::kContentNotAvailable:
-      return "ContentNotAvailable";
-    case Kind::kClipboardNotSupported:
-      return "ClipboardNotSupported";
-    case Kind::kClipboardOccupied:
-      return "ClipboardOccupied";
-    case Kind::kPath:
-      return "Path: " + path_->to_string();
-    case Kind::kUnknown:
-      return "Unknown: " + text_;
+  const auto& row = kKinds[kind_];
+  const std::string lead(row.lead);
+  switch (row.payload) {
+    case P::kIo:
+      return lead + io_->to_string();
+    case P::kSys:
+      return lead + sys_->to_string();
+    case P::kPath:
+      return lead + path_->to_string();
+    case P::kText:
+      return lead + text_;
+    default:
+      return lead;
   }
-  return {};
 }
 
 std::string Error::debug_string() const {
-  switch (kind_) {
-    case Kind::kDataIsNone:
-      return "DataIsNone";
-    case Kind::kIo:
-      return "Io(" + io_->debug() + ")";
-    case Kind::kClipboardSys:
-      return "ClipboardSys(" + sys_->debug_string() + ")";
-    case Kind::kContentNotAvailable:
-      return "ContentNotAvailable";
-    case Kind::kClipboardNotSupported:
-      return "ClipboardNotSupported";
-    case Kind::kClipboardOccupied:
-      return "ClipboardOccupied";
-    case Kind::kPath:
-      return "Path(" + path_->debug() + ")";
-    case Kind::kUnknown:
-      return "Unknown(" + base::text::debug_quote(text_) + ")";
+  const auto& row = kKinds[kind_];
+  switch (row.payload) {
+    case P::kIo:
+      return base::error::wrapped_debug(row.name, io_->debug_string());
+    case P::kSys:
+      return base::error::wrapped_debug(row.name, sys_->debug_string());
+    case P::kPath:
+      return base::error::wrapped_debug(row.name, path_->debug_string());
+    case P::kText:
+      return base::error::quoted_debug(row.name, text_);
+    default:
+      return std::string(row.name);
   }
-  return {};
 }
 
 ErrorSource Error::source() const {

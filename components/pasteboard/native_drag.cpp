@@ -4,7 +4,10 @@
 
 #include <set>
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 #include "components/base/log/log.h"
+#include "components/base/text/display.h"
 #include "components/pasteboard/item_conversion.h"
 #include "components/pasteboard/representation.h"
 
@@ -67,28 +70,54 @@ Error Error::offer_failed(std::string detail) {
   return e;
 }
 
+namespace {
+
+struct DragErrorRow {
+  Error::Kind kind;
+  std::string_view name;  // the debug text's name
+  // The display text, with {index}, {text} and {inner} standing for what the variant carries.
+  std::string_view display;
+};
+
+using DK = Error::Kind;
+
+constexpr base::error::KindTable<DK, DK::kUnsupported, DragErrorRow> kDragErrorKinds{{
+    {DK::kEmptyRequest, "EmptyRequest", "drag request contains no items"},
+    {DK::kEmptyItem, "EmptyItem", "drag item {index} contains no representations"},
+    {DK::kDuplicateRepresentation, "DuplicateRepresentation",
+     "drag item {index} contains duplicate representation type: {text}"},
+    {DK::kNoAllowedOperation, "NoAllowedOperation", "drag request contains no allowed operation"},
+    {DK::kReadRepresentation, "ReadRepresentation", "failed to read drag representation: {inner}"},
+    {DK::kInvalidContext, "InvalidContext", "invalid native drag context: {text}"},
+    {DK::kMissingPointerEvent, "MissingPointerEvent",
+     "native drag cannot start without the active pointer event"},
+    {DK::kOfferFailed, "OfferFailed", "failed to offer drag representation: {text}"},
+    {DK::kUnsupported, "Unsupported", "native drag is unsupported on this platform"},
+}};
+
+}  // namespace
+
 std::string Error::to_string() const {
+  return fmt::format(fmt::runtime(kDragErrorKinds[kind_].display), fmt::arg("index", index_),
+                     fmt::arg("text", text_),
+                     fmt::arg("inner", read_ ? read_->to_string() : std::string()));
+}
+
+std::string Error::debug_string() const {
+  const std::string_view name = kDragErrorKinds.name(kind_);
   switch (kind_) {
-    case Kind::kEmptyRequest:
-      return "drag request contains no items";
     case Kind::kEmptyItem:
-      return fmt::format("drag item {} contains no representations", index_);
+      return base::error::wrapped_debug(name, std::to_string(index_));
     case Kind::kDuplicateRepresentation:
-      return fmt::format("drag item {} contains duplicate representation type: {}", index_, text_);
-    case Kind::kNoAllowedOperation:
-      return "drag request contains no allowed operation";
+      return fmt::format("{}({}, {})", name, index_, base::text::debug_quote(text_));
     case Kind::kReadRepresentation:
-      return "failed to read drag representation: " + read_->to_string();
+      return base::error::wrapped_debug(name, read_->debug_string());
     case Kind::kInvalidContext:
-      return "invalid native drag context: " + text_;
-    case Kind::kMissingPointerEvent:
-      return "native drag cannot start without the active pointer event";
     case Kind::kOfferFailed:
-      return "failed to offer drag representation: " + text_;
-    case Kind::kUnsupported:
-      return "native drag is unsupported on this platform";
+      return base::error::quoted_debug(name, text_);
+    default:
+      return std::string(name);
   }
-  return {};
 }
 
 std::uint64_t native_operation_mask(std::uint8_t allowed) {
@@ -198,6 +227,11 @@ Error Error::convert(clipboard::platform::Error error) {
 std::string Error::to_string() const {
   if (kind_ == Kind::kNative) return "native drag failed: " + native_->to_string();
   return "failed to convert drag content: " + convert_->to_string();
+}
+
+std::string Error::debug_string() const {
+  if (kind_ == Kind::kNative) return base::error::wrapped_debug("Native", native_->debug_string());
+  return base::error::wrapped_debug("Convert", convert_->debug_string());
 }
 
 std::expected<sys::drag::DragRequest, Error> into_native_request(ClipDragRequest request) {

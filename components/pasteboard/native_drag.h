@@ -86,6 +86,8 @@ class Error {
   const std::string& text() const { return text_; }
   // "drag request contains no items", "drag item 1 contains no representations", ...
   std::string to_string() const;
+  // "EmptyRequest", "EmptyItem(1)", "ReadRepresentation(<inner debug>)", "OfferFailed(\"...\")".
+  std::string debug_string() const;
 
  private:
   explicit Error(Kind kind) : kind_(kind) {}
@@ -155,6 +157,8 @@ class Error {
   Kind kind() const { return kind_; }
   // "native drag failed: <inner>" or "failed to convert drag content: <inner>".
   std::string to_string() const;
+  // "Native(<inner debug>)" or "Convert(<inner debug>)".
+  std::string debug_string() const;
 
  private:
   explicit Error(Kind kind) : kind_(kind) {}

@@ -202,5 +202,17 @@ TEST(ClipDragTest, ConvertsEveryEntryOrFailsAsAWhole) {
             "native drag failed: native drag is unsupported on this platform");
 }
 
+TEST(DragErrors, DebugTextsNameTheVariantWithWhatItCarries) {
+  namespace sys_drag = clipboard_sys::drag;
+  EXPECT_EQ(sys_drag::Error::empty_request().debug_string(), "EmptyRequest");
+  EXPECT_EQ(sys_drag::Error::empty_item(1).debug_string(), "EmptyItem(1)");
+  EXPECT_EQ(sys_drag::Error::duplicate_representation(2, "public.png").debug_string(),
+            "DuplicateRepresentation(2, \"public.png\")");
+  EXPECT_EQ(sys_drag::Error::duplicate_representation(2, "public.png").to_string(),
+            "drag item 2 contains duplicate representation type: public.png");
+  EXPECT_EQ(sys_drag::Error::offer_failed("x").debug_string(), "OfferFailed(\"x\")");
+  EXPECT_EQ(Error::native(sys_drag::Error::unsupported()).debug_string(), "Native(Unsupported)");
+}
+
 }  // namespace
 }  // namespace vantorel::pasteboard::clipboard::drag

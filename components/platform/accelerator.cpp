@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 #include "components/base/text/display.h"
 #include "components/base/text/utf8.h"
 
@@ -144,21 +146,23 @@ std::string Hotkey::to_string() const {
   return out;
 }
 
+namespace {
+
+using K = AcceleratorError::Kind;
+
+constexpr base::error::KindTable<K, K::InvalidFormat> kKinds{{
+    {K::UnsupportedKey, "UnsupportedKey"},
+    {K::EmptyToken, "EmptyToken"},
+    {K::InvalidFormat, "InvalidFormat"},
+}};
+
+}  // namespace
+
 std::string AcceleratorError::to_string() const {
-  const char* name = "UnsupportedKey";
-  switch (kind) {
-    case Kind::UnsupportedKey:
-      name = "UnsupportedKey";
-      break;
-    case Kind::EmptyToken:
-      name = "EmptyToken";
-      break;
-    case Kind::InvalidFormat:
-      name = "InvalidFormat";
-      break;
-  }
-  return std::string(name) + "(" + base::text::debug_quote(subject) + ")";
+  return base::error::quoted_debug(kKinds.name(kind), subject);
 }
+
+std::string AcceleratorError::debug_string() const { return to_string(); }
 
 std::expected<Hotkey, AcceleratorError> parse_accelerator(std::string_view text) {
   if (text.find('+') == std::string_view::npos) {

@@ -45,6 +45,8 @@ struct AcceleratorError {
 
   // The error's name and its quoted, escaped subject: UnsupportedKey("Foo").
   std::string to_string() const;
+  // The same as to_string().
+  std::string debug_string() const;
 };
 
 // Parses an accelerator. A text without "+" is a key token as it stands; otherwise every token

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "components/base/error/try.h"
+
 namespace vantorel::platform {
 
 namespace {
@@ -54,15 +56,11 @@ std::expected<AppPaths, AppPathsError> resolve_app_paths(
     }
     return *home / fallback;
   };
-  auto data = base("XDG_DATA_HOME", ".local/share");
-  if (!data) return std::unexpected(data.error());
-  auto config = base("XDG_CONFIG_HOME", ".config");
-  if (!config) return std::unexpected(config.error());
-  auto cache = base("XDG_CACHE_HOME", ".cache");
-  if (!cache) return std::unexpected(cache.error());
-  auto state = base("XDG_STATE_HOME", ".local/state");
-  if (!state) return std::unexpected(state.error());
-  return AppPaths{*data / kAppDir, *config / kAppDir, *cache / kAppDir, *state / kAppDir / "logs"};
+  auto data = VANTOREL_TRY(base("XDG_DATA_HOME", ".local/share"));
+  auto config = VANTOREL_TRY(base("XDG_CONFIG_HOME", ".config"));
+  auto cache = VANTOREL_TRY(base("XDG_CACHE_HOME", ".cache"));
+  auto state = VANTOREL_TRY(base("XDG_STATE_HOME", ".local/state"));
+  return AppPaths{data / kAppDir, config / kAppDir, cache / kAppDir, state / kAppDir / "logs"};
 }
 
 }  // namespace vantorel::platform

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "components/base/text/display.h"
+
 namespace vantorel::platform {
 
 struct AppPaths {
@@ -27,6 +29,8 @@ struct AppPathsError {
   std::string detail;
 
   std::string to_string() const { return detail; }
+  // The detail quoted.
+  std::string debug_string() const { return base::text::debug_quote(detail); }
 };
 
 // Reads one environment variable; nullopt when it is not set.

@@ -5,12 +5,16 @@
 #include <expected>
 #include <string>
 
+#include "components/base/text/display.h"
+
 namespace vantorel::platform {
 
 struct AutostartError {
   std::string detail;  // what the system said
 
   std::string to_string() const { return detail; }
+  // The detail quoted.
+  std::string debug_string() const { return base::text::debug_quote(detail); }
 };
 
 // Thread-safe.

@@ -1,21 +1,30 @@
 #include "components/platform/drag_session.h"
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
+
 namespace vantorel::platform {
 
+namespace {
+
+using K = DragError::Kind;
+
+constexpr base::error::KindTable<K, K::NoItems> kKinds{{
+    {K::NoSourceView, "NoSourceView"},
+    {K::NoPreviewImage, "NoPreviewImage"},
+    {K::NoItems, "NoItems"},
+}};
+
+}  // namespace
+
 std::string DragError::to_string() const {
-  const char* name = "NoSourceView";
-  switch (kind) {
-    case Kind::NoSourceView:
-      name = "NoSourceView";
-      break;
-    case Kind::NoPreviewImage:
-      name = "NoPreviewImage";
-      break;
-    case Kind::NoItems:
-      name = "NoItems";
-      break;
-  }
-  return detail.empty() ? std::string(name) : std::string(name) + ": " + detail;
+  if (detail.empty()) return std::string(kKinds.name(kind));
+  return base::error::wrapped_text(kKinds.name(kind), detail);
+}
+
+std::string DragError::debug_string() const {
+  if (detail.empty()) return std::string(kKinds.name(kind));
+  return base::error::quoted_debug(kKinds.name(kind), detail);
 }
 
 }  // namespace vantorel::platform

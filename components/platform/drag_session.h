@@ -50,6 +50,8 @@ struct DragError {
 
   // "NoSourceView: <detail>" and the like.
   std::string to_string() const;
+  // "NoSourceView(\"<detail>\")" and the like.
+  std::string debug_string() const;
 };
 
 // Thread-safe: the queries may come from any thread; the platform itself requires sessions to be

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/base/error/error_text.h"
 #include "components/platform/subscription.h"
 
 namespace vantorel::platform {
@@ -27,7 +28,9 @@ struct EmitError {
   std::string name;
 
   // "InvalidName: <name>".
-  std::string to_string() const { return "InvalidName: " + name; }
+  std::string to_string() const { return base::error::wrapped_text("InvalidName", name); }
+  // "InvalidName(\"<name>\")".
+  std::string debug_string() const { return base::error::quoted_debug("InvalidName", name); }
 };
 
 // An event name is valid when it is not empty and made only of ASCII letters, digits and

@@ -98,6 +98,8 @@ struct EventTapError {
 
   // "TapRefused" or "NoRunLoopSource".
   std::string to_string() const;
+  // The same as to_string().
+  std::string debug_string() const;
 };
 
 // Thread-safe.

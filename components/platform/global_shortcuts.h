@@ -33,6 +33,8 @@ struct ShortcutError {
 
   // "AlreadyRegistered(shift+super+KeyO)" and the like.
   std::string to_string() const;
+  // "AlreadyRegistered(\"shift+super+KeyO\")" and the like.
+  std::string debug_string() const;
 };
 
 // Thread-safe. The handler runs on the main thread, one event at a time.

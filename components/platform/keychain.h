@@ -33,6 +33,8 @@ struct KeychainError {
   std::string description() const;
   // "Keyring: " + description().
   std::string to_string() const;
+  // The kind's name with the detail: NoStorageAccess("the collection is locked").
+  std::string debug_string() const;
 };
 
 // The address of one generic-password item.

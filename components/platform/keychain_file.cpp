@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "components/base/error/try.h"
 #include "components/base/fs/atomic_file.h"
 #include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
@@ -64,7 +65,7 @@ class FileKeychain::Lock {
  public:
   static std::expected<std::unique_ptr<Lock>, KeychainError> take(FileKeychain& owner) {
     std::unique_lock guard(owner.mutex_);
-    if (auto dir = check_directory(owner.dir_); !dir) return std::unexpected(dir.error());
+    VANTOREL_TRY(check_directory(owner.dir_));
     const fs::path path = owner.dir_ / ".lock";
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kFileMode);
     if (fd < 0) return std::unexpected(os_failure("open", path, errno));
@@ -97,12 +98,12 @@ std::expected<std::shared_ptr<FileKeychain>, KeychainError> FileKeychain::open(
   if (::mkdir(dir.c_str(), kDirMode) != 0 && errno != EEXIST) {
     return std::unexpected(os_failure("create directory", dir, errno));
   }
-  if (auto checked = check_directory(dir); !checked) return std::unexpected(checked.error());
+  VANTOREL_TRY(check_directory(dir));
   auto keychain = std::shared_ptr<FileKeychain>(new FileKeychain(dir));
   // Reading once up front reports a foreign or damaged file now rather than at first use.
-  auto lock = Lock::take(*keychain);
-  if (!lock) return std::unexpected(lock.error());
-  if (auto items = keychain->load(); !items) return std::unexpected(items.error());
+  // Held to the end of the scope.
+  auto lock = VANTOREL_TRY(Lock::take(*keychain));
+  VANTOREL_TRY(keychain->load());
   return keychain;
 }
 
@@ -196,53 +197,50 @@ std::expected<void, KeychainError> FileKeychain::save(const Items& items) const 
 
 std::expected<std::optional<std::string>, KeychainError> FileKeychain::find_generic_password(
     const KeychainItemId& id) {
-  if (auto valid = validate_item_id(id); !valid) return std::unexpected(valid.error());
-  auto lock = Lock::take(*this);
-  if (!lock) return std::unexpected(lock.error());
-  auto items = load();
-  if (!items) return std::unexpected(items.error());
+  VANTOREL_TRY(validate_item_id(id));
+  // Held to the end of the scope.
+  auto lock = VANTOREL_TRY(Lock::take(*this));
+  auto items = VANTOREL_TRY(load());
   std::optional<std::string> found;
-  auto it = items->find({std::string(id.effective_domain()), id.service, id.account});
-  if (it != items->end()) {
+  auto it = items.find({std::string(id.effective_domain()), id.service, id.account});
+  if (it != items.end()) {
     if (auto bad = base::text::validate_utf8(it->second)) {
       return std::unexpected(KeychainError{KeychainError::Kind::BadEncoding, bad->to_string()});
     }
     found = std::string(base::as_chars(it->second));
   }
-  for (auto& [key, secret] : *items) base::secure_zero(secret);
+  for (auto& [key, secret] : items) base::secure_zero(secret);
   return found;
 }
 
 std::expected<void, KeychainError> FileKeychain::set_generic_password(const KeychainItemId& id,
                                                                       std::string_view secret) {
-  if (auto valid = validate_item_id(id); !valid) return std::unexpected(valid.error());
-  auto lock = Lock::take(*this);
-  if (!lock) return std::unexpected(lock.error());
-  auto items = load();
-  if (!items) return std::unexpected(items.error());
+  VANTOREL_TRY(validate_item_id(id));
+  // Held to the end of the scope.
+  auto lock = VANTOREL_TRY(Lock::take(*this));
+  auto items = VANTOREL_TRY(load());
   auto bytes = base::as_bytes(secret);
-  (*items)[{std::string(id.effective_domain()), id.service, id.account}] =
+  items[{std::string(id.effective_domain()), id.service, id.account}] =
       base::Bytes(bytes.begin(), bytes.end());
-  auto saved = save(*items);
-  for (auto& [key, value] : *items) base::secure_zero(value);
+  auto saved = save(items);
+  for (auto& [key, value] : items) base::secure_zero(value);
   return saved;
 }
 
 std::expected<bool, KeychainError> FileKeychain::delete_generic_password(const KeychainItemId& id) {
-  if (auto valid = validate_item_id(id); !valid) return std::unexpected(valid.error());
-  auto lock = Lock::take(*this);
-  if (!lock) return std::unexpected(lock.error());
-  auto items = load();
-  if (!items) return std::unexpected(items.error());
-  auto it = items->find({std::string(id.effective_domain()), id.service, id.account});
+  VANTOREL_TRY(validate_item_id(id));
+  // Held to the end of the scope.
+  auto lock = VANTOREL_TRY(Lock::take(*this));
+  auto items = VANTOREL_TRY(load());
+  auto it = items.find({std::string(id.effective_domain()), id.service, id.account});
   bool removed = false;
-  if (it != items->end()) {
+  if (it != items.end()) {
     base::secure_zero(it->second);
-    items->erase(it);
+    items.erase(it);
     removed = true;
   }
-  auto saved = removed ? save(*items) : std::expected<void, KeychainError>{};
-  for (auto& [key, value] : *items) base::secure_zero(value);
+  auto saved = removed ? save(items) : std::expected<void, KeychainError>{};
+  for (auto& [key, value] : items) base::secure_zero(value);
   if (!saved) return std::unexpected(saved.error());
   return removed;
 }

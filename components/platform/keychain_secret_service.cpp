@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "components/base/error/try.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::platform {
@@ -108,7 +109,7 @@ SecretServiceKeychain::~SecretServiceKeychain() {
 
 std::expected<std::optional<std::string>, KeychainError>
 SecretServiceKeychain::find_generic_password(const KeychainItemId& id) {
-  if (auto valid = validate_item_id(id); !valid) return std::unexpected(valid.error());
+  VANTOREL_TRY(validate_item_id(id));
   const std::string domain(id.effective_domain());
   auto attributes = attributes_of(id, domain);
   std::lock_guard lock(mutex_);
@@ -128,7 +129,7 @@ SecretServiceKeychain::find_generic_password(const KeychainItemId& id) {
 
 std::expected<void, KeychainError> SecretServiceKeychain::set_generic_password(
     const KeychainItemId& id, std::string_view secret) {
-  if (auto valid = validate_item_id(id); !valid) return std::unexpected(valid.error());
+  VANTOREL_TRY(validate_item_id(id));
   const std::string domain(id.effective_domain());
   auto attributes = attributes_of(id, domain);
   const std::string label = id.service + " (" + id.account + ")";
@@ -146,7 +147,7 @@ std::expected<void, KeychainError> SecretServiceKeychain::set_generic_password(
 
 std::expected<bool, KeychainError> SecretServiceKeychain::delete_generic_password(
     const KeychainItemId& id) {
-  if (auto valid = validate_item_id(id); !valid) return std::unexpected(valid.error());
+  VANTOREL_TRY(validate_item_id(id));
   const std::string domain(id.effective_domain());
   auto attributes = attributes_of(id, domain);
   std::lock_guard lock(mutex_);

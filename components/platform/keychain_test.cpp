@@ -23,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // A private session bus with a Secret Service on it, for as long as the object lives. Starts
-// nothing when dbus-daemon or gnome-keyring-daemon is missing.
+// nothing when dbus-daemon or gnome-keyring-daemon is missing. Both daemons get a home, XDG
+// directories and runtime directory of their own, so the user's keyrings and session bus are
+// never touched, and both are children of the test process that die with it.
 class PrivateSecretService {
  public:
   PrivateSecretService() {
@@ -34,31 +36,43 @@ class PrivateSecretService {
     home_ = fs::temp_directory_path() / ("vantorel-keyring-" + base::to_hex(base::random_bytes(6)));
     fs::create_directories(home_ / "run");
     fs::permissions(home_ / "run", fs::perms::owner_all);
-    auto bus = testing::run_process(
-        {"dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"});
-    if (!bus || bus->exit_code != 0) {
+    const auto env = testing::environment_with(
+        {"HOME=" + home_.string(), "XDG_DATA_HOME=" + (home_ / "data").string(),
+         "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+         "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+         "XDG_STATE_HOME=" + (home_ / "state").string(),
+         "XDG_RUNTIME_DIR=" + (home_ / "run").string()},
+        {"DBUS_SESSION_BUS_ADDRESS"});
+    auto bus = testing::ChildProcess::start(
+        {.argv = {"dbus-daemon", "--session", "--nofork", "--print-address=1",
+                  "--address=unix:path=" + (home_ / "run" / "bus").string()},
+         .env = env});
+    std::optional<std::string> address;
+    if (bus) address = bus->read_line(std::chrono::seconds(15));
+    if (!address || address->empty()) {
       why_not_ = "dbus-daemon did not start";
       return;
     }
-    // Output: the address line, then the pid line.
-    auto newline = bus->out.find('\n');
-    address_ = bus->out.substr(0, newline);
-    bus_pid_ = std::stoi(bus->out.substr(newline + 1));
-    const std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + address_,
-                                          "HOME=" + home_.string(),
-                                          "XDG_DATA_HOME=" + (home_ / "data").string(),
-                                          "XDG_RUNTIME_DIR=" + (home_ / "run").string()};
+    bus_.emplace(std::move(*bus));
+    address_ = std::move(*address);
+    auto keyring_env = env;
+    keyring_env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address_);
+    auto keyring = testing::ChildProcess::start(
+        {.argv = {"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+         .env = std::move(keyring_env),
+         .pipe_stdin = true,
+         .stdout_file = "/dev/null"});
     // An empty password on standard input creates and unlocks the login collection.
-    auto keyring = testing::run_process(
-        {"gnome-keyring-daemon", "--daemonize", "--unlock", "--components=secrets"}, "\n", env);
-    if (!keyring || keyring->exit_code != 0) {
+    if (!keyring || !keyring->finish_input("\n")) {
       why_not_ = "gnome-keyring-daemon did not start";
       return;
     }
+    keyring_.emplace(std::move(*keyring));
+    if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_address_ = old;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-    // --daemonize returns before the service has claimed its bus name and unlocked the login
-    // collection; on a loaded machine the first request can come too early. Wait until a probe
-    // item round-trips (bounded: a daemon that never answers skips the tests).
+    // The daemon claims its bus name and unlocks the login collection a moment after it starts;
+    // on a loaded machine the first request can come too early. Wait until a probe item
+    // round-trips (bounded: a daemon that never answers skips the tests).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
       if (probe()) {
@@ -70,8 +84,13 @@ class PrivateSecretService {
     why_not_ = "the Secret Service did not answer";
   }
   ~PrivateSecretService() {
-    // The keyring daemon exits with its bus.
-    if (bus_pid_ > 0) ::kill(bus_pid_, SIGTERM);
+    if (old_address_) {
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", old_address_->c_str(), 1);
+    } else if (!address_.empty()) {
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    keyring_.reset();
+    bus_.reset();
     std::error_code ec;
     if (!home_.empty()) fs::remove_all(home_, ec);
   }
@@ -91,7 +110,9 @@ class PrivateSecretService {
 
   fs::path home_;
   std::string address_;
-  pid_t bus_pid_ = -1;
+  std::optional<std::string> old_address_;
+  std::optional<testing::ChildProcess> bus_;
+  std::optional<testing::ChildProcess> keyring_;
   bool ready_ = false;
   std::string why_not_;
 };
@@ -241,9 +262,12 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// Without a bus address, the bus library looks for one in the runtime directory and then asks
+// the X display's session for its bus: neither may lead to the user's session bus.
 TEST(SecretServiceKeychain, WithoutASessionBusItIsUnreachable) {
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
   ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent-vantorel-runtime");
+  ScopedEnv display("DISPLAY", nullptr);
   auto kc = SecretServiceKeychain::connect();
   ASSERT_FALSE(kc);
   EXPECT_EQ(kc.error().kind, KeychainError::Kind::NoStorageAccess);
@@ -252,6 +276,7 @@ TEST(SecretServiceKeychain, WithoutASessionBusItIsUnreachable) {
 TEST(SystemKeychain, FallsBackToTheFileStoreWithAWarning) {
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
   ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent-vantorel-runtime");
+  ScopedEnv display("DISPLAY", nullptr);
   const fs::path data =
       fs::temp_directory_path() / ("vantorel-sys-" + base::to_hex(base::random_bytes(6)));
   base::log::ScopedLogCapture capture;

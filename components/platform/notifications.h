@@ -24,6 +24,8 @@ struct NotificationError {
 
   // "NotPermitted" or "Failed: <detail>".
   std::string to_string() const;
+  // "NotPermitted" or "Failed(\"<detail>\")".
+  std::string debug_string() const;
 };
 
 // Thread-safe.

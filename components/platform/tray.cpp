@@ -1,24 +1,29 @@
 #include "components/platform/tray.h"
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
+
 namespace vantorel::platform {
 
+namespace {
+
+using K = TrayError::Kind;
+
+constexpr base::error::KindTable<K, K::InvalidMenu> kKinds{{
+    {K::AlreadyExists, "AlreadyExists"},
+    {K::NotFound, "NotFound"},
+    {K::InvalidIcon, "InvalidIcon"},
+    {K::InvalidMenu, "InvalidMenu"},
+}};
+
+}  // namespace
+
 std::string TrayError::to_string() const {
-  const char* name = "AlreadyExists";
-  switch (kind) {
-    case Kind::AlreadyExists:
-      name = "AlreadyExists";
-      break;
-    case Kind::NotFound:
-      name = "NotFound";
-      break;
-    case Kind::InvalidIcon:
-      name = "InvalidIcon";
-      break;
-    case Kind::InvalidMenu:
-      name = "InvalidMenu";
-      break;
-  }
-  return std::string(name) + ": " + detail;
+  return base::error::wrapped_text(kKinds.name(kind), detail);
+}
+
+std::string TrayError::debug_string() const {
+  return base::error::quoted_debug(kKinds.name(kind), detail);
 }
 
 }  // namespace vantorel::platform

@@ -61,6 +61,8 @@ struct TrayError {
 
   // "NotFound: app.tray" and the like.
   std::string to_string() const;
+  // "NotFound(\"app.tray\")" and the like.
+  std::string debug_string() const;
 };
 
 // Thread-safe; the work is carried out on the main thread.

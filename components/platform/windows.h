@@ -46,6 +46,8 @@ struct WindowError {
 
   // "NotFound: main" and the like.
   std::string to_string() const;
+  // "NotFound(\"main\")" and the like.
+  std::string debug_string() const;
 };
 
 // Thread-safe: every call may come from any thread; window work is carried out on the main

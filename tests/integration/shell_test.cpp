@@ -3,16 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -21,103 +16,19 @@
 #include "app/shell/protocol.h"
 #include "tests/support/subprocess.h"
 
-extern char** environ;
-
 namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
 using app::shell::Client;
 using app::shell::Json;
+using testing::ChildProcess;
 using namespace std::chrono_literals;
 
-// A child process with its standard output readable line by line (standard error goes to a
-// file, for failure messages).
-class Child {
- public:
-  // With `stdout_file`, standard output goes there instead of to read_line().
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-        const fs::path& stderr_file, const std::optional<fs::path>& stdout_file = std::nullopt) {
-    int out[2];
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdout_file) {
-      posix_spawn_file_actions_addopen(&actions, 1, stdout_file->c_str(),
-                                       O_WRONLY | O_CREAT | O_APPEND, 0600);
-    } else {
-      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> env_storage;
-    for (char** e = environ; *e; ++e) env_storage.emplace_back(*e);
-    for (const auto& e : extra_env) env_storage.push_back(e);
-    std::vector<char*> env;
-    for (auto& e : env_storage) env.push_back(e.data());
-    env.push_back(nullptr);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-
-  pid_t pid() const { return pid_; }
-
-  // The next line of standard output; nullopt on end of output or after `timeout`.
-  std::optional<std::string> read_line(std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        auto line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[4096];
-      const ssize_t n = ::read(out_, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  // Waits for the process to end; its exit status, or 128 + the signal that ended it, or
-  // nullopt after `timeout`.
-  std::optional<int> wait(std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      int status = 0;
-      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      std::this_thread::sleep_for(10ms);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool exited_ = false;
-  std::string buffer_;
-};
-
+// Every program runs with a home, XDG directories and runtime directory of its own under the
+// test's temporary root, and without the session bus: whatever the user's session has set, no
+// test may reach the user's directories, bus or running instance. Helpers that fail end the
+// test (callers wrap them in ASSERT_NO_FATAL_FAILURE or check what they return).
 class ShellIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,10 +36,16 @@ class ShellIntegrationTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("vt-int-" + std::to_string(rd()));
     runtime_dir_ = root_ / "run";
     data_dir_ = root_ / "data";
+    const auto home = root_ / "home";
     fs::create_directories(runtime_dir_);
     fs::permissions(runtime_dir_, fs::perms::owner_all);
     socket_ = runtime_dir_ / "vantorel" / "shell.sock";
-    env_ = {"XDG_RUNTIME_DIR=" + runtime_dir_.string()};
+    env_ = {"XDG_RUNTIME_DIR=" + runtime_dir_.string(),
+            "HOME=" + home.string(),
+            "XDG_DATA_HOME=" + (home / "data").string(),
+            "XDG_CONFIG_HOME=" + (home / "config").string(),
+            "XDG_CACHE_HOME=" + (home / "cache").string(),
+            "XDG_STATE_HOME=" + (home / "state").string()};
   }
 
   void TearDown() override {
@@ -150,52 +67,84 @@ class ShellIntegrationTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  std::vector<std::string> child_environment() const {
+    return testing::environment_with(
+        env_, {"DBUS_SESSION_BUS_ADDRESS", "VANTOREL_LOG", "VANTOREL_NO_BLUR_DISMISS"});
+  }
+
+  // Starts the program with `args`; its standard output is read with read_line() unless it goes
+  // to `stdout_file`, its standard error goes to stderr_file().
+  std::optional<ChildProcess> spawn(std::vector<std::string> args,
+                                    std::optional<fs::path> stdout_file = std::nullopt) {
+    args.insert(args.begin(), VANTOREL_EXECUTABLE);
+    auto child = ChildProcess::start({.argv = std::move(args),
+                                      .env = child_environment(),
+                                      .stdout_file = std::move(stdout_file),
+                                      .stderr_file = stderr_file()});
+    if (!child) {
+      ADD_FAILURE() << child.error();
+      return std::nullopt;
+    }
+    return std::move(*child);
+  }
+
   // Starts the instance and waits until it answers on its socket.
   void start() {
     // Its standard output carries log lines: into a file, so that nothing has to read it.
-    instance_ = std::make_unique<Child>(
-        std::vector<std::string>{VANTOREL_EXECUTABLE, "run", "--data-dir", data_dir_.string()},
-        env_, stderr_file(), stdout_file());
+    instance_ = spawn({"run", "--data-dir", data_dir_.string()}, stdout_file());
+    ASSERT_TRUE(instance_);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline) {
       if (auto client = Client::connect(socket_); client && client->call({{"op", "ping"}})) return;
+      ASSERT_FALSE(instance_->wait(0ms)) << "the instance ended early";
       std::this_thread::sleep_for(20ms);
     }
     FAIL() << "the instance did not start listening";
   }
 
-  Client connect() {
-    auto client = Client::connect(socket_);
-    EXPECT_TRUE(client) << client.error();
-    return std::move(*client);
+  std::expected<Client, std::string> connect() { return Client::connect(socket_); }
+
+  // The response to `request`; a response that says why when the exchange itself fails.
+  static Json call(Client& client, Json request) {
+    auto response = client.call(std::move(request));
+    if (!response) {
+      ADD_FAILURE() << "the exchange failed: " << response.error();
+      return Json{{"ok", nullptr}, {"exchange_failed", response.error()}};
+    }
+    return *response;
   }
 
   Json state() {
     auto client = connect();
-    auto response = client.call({{"op", "state"}});
-    EXPECT_TRUE(response);
-    return (*response)["result"];
+    if (!client) {
+      ADD_FAILURE() << client.error();
+      return Json::object();
+    }
+    return call(*client, {{"op", "state"}})["result"];
   }
 
-  // Runs the program with `args`; standard error is folded into the output.
-  testing::ProcessResult cli(const std::vector<std::string>& args, const std::string& input = {}) {
+  // Runs the program with `args` to its end; standard error is folded into the output.
+  testing::ProcessResult cli(const std::vector<std::string>& args) {
     std::string command = "exec \"$0\"";
     for (std::size_t i = 0; i < args.size(); ++i) command += " \"$" + std::to_string(i + 1) + "\"";
     command += " 2>&1";
     std::vector<std::string> argv{"sh", "-c", command, VANTOREL_EXECUTABLE};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto result = testing::run_process(argv, input, env_);
-    EXPECT_TRUE(result);
-    return result.value_or(testing::ProcessResult{});
+    auto child = ChildProcess::start({.argv = argv, .env = child_environment()});
+    if (!child) {
+      ADD_FAILURE() << child.error();
+      return {};
+    }
+    return child->communicate({});
   }
 
   fs::path root_, runtime_dir_, data_dir_, socket_;
   std::vector<std::string> env_;
-  std::unique_ptr<Child> instance_;
+  std::optional<ChildProcess> instance_;
 };
 
 TEST_F(ShellIntegrationTest, RuntimeDirectoryAndSocketArePrivate) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   struct stat st {};
   ASSERT_EQ(::stat(socket_.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -212,7 +161,7 @@ TEST_F(ShellIntegrationTest, RuntimeDirectoryAndSocketArePrivate) {
 }
 
 TEST_F(ShellIntegrationTest, InvokePrintsTheAnswerOrTheErrorText) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   auto ok = cli({"invoke", "open_input_monitoring_settings"});
   EXPECT_EQ(ok.exit_code, 0);
   EXPECT_EQ(ok.out, "null\n");
@@ -237,41 +186,42 @@ TEST_F(ShellIntegrationTest, InvokeWithoutAnInstanceFails) {
 }
 
 TEST_F(ShellIntegrationTest, EventsArePrintedAsJsonLines) {
-  start();
-  Child events({VANTOREL_EXECUTABLE, "events"}, env_, stderr_file());
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto events = spawn({"events"});
+  ASSERT_TRUE(events);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (state()["event_listeners"] == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(10ms);
   }
   auto client = connect();
-  ASSERT_EQ((*client.call({{"op", "emit"},
+  ASSERT_TRUE(client) << client.error();
+  ASSERT_EQ(call(*client, {{"op", "emit"},
                            {"event", "vantorel://on_clip_refresh"},
-                           {"payload", {{"count", 2}}}}))["ok"],
+                           {"payload", {{"count", 2}}}})["ok"],
             true);
   ASSERT_EQ(
-      (*client.call(
-          {{"op", "emit"}, {"event", "vantorel://main_win_unfocused"}, {"target", "main"}}))["ok"],
+      call(*client,
+           {{"op", "emit"}, {"event", "vantorel://main_win_unfocused"}, {"target", "main"}})["ok"],
       true);
-  auto first = events.read_line();
+  auto first = events->read_line();
   ASSERT_TRUE(first);
   EXPECT_EQ(Json::parse(*first), (Json{{"event", "vantorel://on_clip_refresh"},
                                        {"payload", {{"count", 2}}},
                                        {"target", nullptr}}));
-  auto second = events.read_line();
+  auto second = events->read_line();
   ASSERT_TRUE(second);
   EXPECT_EQ(Json::parse(*second)["target"], "main");
   // When the instance ends, the listener sees the end of the stream and ends too.
   ::kill(instance_->pid(), SIGTERM);
   EXPECT_EQ(instance_->wait(), 0);
-  EXPECT_EQ(events.wait(), 0);
+  EXPECT_EQ(events->wait(), 0);
 }
 
 TEST_F(ShellIntegrationTest, SecondLaunchHandsItsArgumentsOverAndExits) {
-  start();
-  Child second({VANTOREL_EXECUTABLE, "run", "--data-dir", data_dir_.string(),
-                "vantorel:///settings?page=about"},
-               env_, stderr_file());
-  EXPECT_EQ(second.wait(), 0);
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto second = spawn({"run", "--data-dir", data_dir_.string(), "vantorel:///settings?page=about"});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->wait(), 0);
   auto launches = state()["second_launches"];
   ASSERT_EQ(launches.size(), 1u);
   const auto& args = launches[0]["args"];
@@ -283,7 +233,7 @@ TEST_F(ShellIntegrationTest, SecondLaunchHandsItsArgumentsOverAndExits) {
 }
 
 TEST_F(ShellIntegrationTest, PasteboardIsWrittenAsAnotherApplicationAndReadBack) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   auto set = cli({"pasteboard", "set", "--source", "com.example.Editor", "public.utf8-plain-text",
                   "copied text"});
   EXPECT_EQ(set.exit_code, 0) << set.out;
@@ -309,8 +259,9 @@ TEST_F(ShellIntegrationTest, PasteboardIsWrittenAsAnotherApplicationAndReadBack)
 }
 
 TEST_F(ShellIntegrationTest, BadInputGetsErrorsAndNeverHurtsTheInstance) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   auto client = connect();
+  ASSERT_TRUE(client) << client.error();
   struct Case {
     std::string bytes;
     std::string error;
@@ -318,7 +269,12 @@ TEST_F(ShellIntegrationTest, BadInputGetsErrorsAndNeverHurtsTheInstance) {
   const std::vector<Case> cases = {
       {"{\"id\":1,\"op\":\"teleport\"}\n", "unknown op: teleport"},
       {"{\"op\":\"invoke\",\"command\":\n", "malformed request: not JSON"},
-      {std::string("\x00\x01\xff\xfe\xfd garbage\n", 15), "malformed request: not JSON"},
+      {"\x01\xff\xfe\xfd garbage\n", "malformed request: not JSON"},
+      {std::string("\x00\x01\xff\xfe\xfd garbage\n", 15),
+       "malformed request: the line contains a NUL byte"},
+      // Not a ping followed by a quit: one line, refused whole.
+      {std::string("{\"op\":\"ping\"}\0{\"op\":\"quit\"}\n", 28),
+       "malformed request: the line contains a NUL byte"},
       {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
        "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\n",
        "request nested deeper than 128 levels"},
@@ -326,52 +282,83 @@ TEST_F(ShellIntegrationTest, BadInputGetsErrorsAndNeverHurtsTheInstance) {
        "command no_such_command not found"},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(client.send_raw(c.bytes));
-    auto answer = client.receive();
+    ASSERT_TRUE(client->send_raw(c.bytes));
+    auto answer = client->receive();
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ((*answer)["ok"], false);
     EXPECT_EQ((*answer)["error"], c.error);
   }
   // A request larger than the limit is answered and ends that connection only.
   auto big = connect();
-  ASSERT_TRUE(big.send_raw(std::string(app::shell::kMaxRequestBytes + 10, 'x')));
-  auto answer = big.receive();
+  ASSERT_TRUE(big) << big.error();
+  ASSERT_TRUE(big->send_raw(std::string(app::shell::kMaxRequestBytes + 10, 'x')));
+  auto answer = big->receive();
   ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ((*answer)["error"], "request too large (more than 33554432 bytes)");
-  EXPECT_EQ(big.receive().error(), "connection closed");
-  EXPECT_TRUE(client.call({{"op", "ping"}}));
+  EXPECT_EQ((*answer)["error"], "request too large (more than 8388608 bytes)");
+  EXPECT_EQ(big->receive().error(), "connection closed");
+  // A last request without its line feed is answered all the same.
+  auto last = connect();
+  ASSERT_TRUE(last) << last.error();
+  ASSERT_TRUE(last->send_raw("{\"id\":9,\"op\":\"ping\"}"));
+  ASSERT_TRUE(last->finish_sending());
+  auto last_answer = last->receive();
+  ASSERT_TRUE(last_answer) << last_answer.error();
+  EXPECT_EQ((*last_answer)["id"], 9);
+  EXPECT_EQ((*last_answer)["ok"], true);
+  EXPECT_EQ(call(*client, {{"op", "ping"}})["ok"], true);
   EXPECT_EQ(state()["pid"], instance_->pid());
 }
 
+TEST_F(ShellIntegrationTest, CommandLineReportsThatConnectionsRanOut) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  std::vector<Client> idle;
+  for (int i = 0; i < 64; ++i) {
+    auto client = connect();
+    ASSERT_TRUE(client) << client.error();
+    idle.push_back(std::move(*client));
+  }
+  auto invoke = cli({"invoke", "open_input_monitoring_settings"});
+  EXPECT_EQ(invoke.exit_code, 1);
+  EXPECT_EQ(invoke.out, "too many connections (at most 64)\n");
+  auto second = cli({"run", "--data-dir", data_dir_.string()});
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_EQ(second.out,
+            "vantorel: the running instance refused the hand-over: \"too many connections (at "
+            "most 64)\"\n");
+}
+
 TEST_F(ShellIntegrationTest, TerminationSignalCleansUpAndAllowsARestart) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ::kill(instance_->pid(), SIGTERM);
   EXPECT_EQ(instance_->wait(), 0);
   EXPECT_FALSE(fs::exists(socket_));
-  start();  // the lock was released and nothing stale is in the way
+  ASSERT_NO_FATAL_FAILURE(start());  // the lock was released and nothing stale is in the way
   auto client = connect();
-  ASSERT_EQ((*client.call({{"op", "quit"}}))["ok"], true);
+  ASSERT_TRUE(client) << client.error();
+  ASSERT_EQ(call(*client, {{"op", "quit"}})["ok"], true);
   EXPECT_EQ(instance_->wait(), 0);
 }
 
 TEST_F(ShellIntegrationTest, InterruptAlsoEndsCleanly) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ::kill(instance_->pid(), SIGINT);
   EXPECT_EQ(instance_->wait(), 0);
   EXPECT_FALSE(fs::exists(socket_));
 }
 
 TEST_F(ShellIntegrationTest, AKilledInstanceLeavesNothingThatBlocksTheNext) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ::kill(instance_->pid(), SIGKILL);
   EXPECT_EQ(instance_->wait(), 128 + SIGKILL);
   EXPECT_TRUE(fs::exists(socket_));  // left behind
-  start();
-  EXPECT_TRUE(connect().call({{"op", "ping"}}));
+  ASSERT_NO_FATAL_FAILURE(start());
+  auto client = connect();
+  ASSERT_TRUE(client) << client.error();
+  EXPECT_EQ(call(*client, {{"op", "ping"}})["ok"], true);
 }
 
 TEST_F(ShellIntegrationTest, LogsToStandardOutputAndItsLogFile) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ::kill(instance_->pid(), SIGTERM);
   ASSERT_EQ(instance_->wait(), 0);
   const auto file = read(log_file());
@@ -384,7 +371,7 @@ TEST_F(ShellIntegrationTest, LogsToStandardOutputAndItsLogFile) {
 
 TEST_F(ShellIntegrationTest, LogLevelOffWritesNothing) {
   env_.push_back("VANTOREL_LOG=off");
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   ::kill(instance_->pid(), SIGTERM);
   ASSERT_EQ(instance_->wait(), 0);
   EXPECT_EQ(read(log_file()), "");

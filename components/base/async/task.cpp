@@ -2,6 +2,8 @@
 
 #include <boost/asio/error.hpp>
 
+#include "components/base/error/error_text.h"
+
 namespace vantorel::base::detail {
 
 TaskError error_from_exception(std::exception_ptr e, bool abort_requested) {
@@ -20,3 +22,11 @@ TaskError error_from_exception(std::exception_ptr e, bool abort_requested) {
 }
 
 }  // namespace vantorel::base::detail
+
+namespace vantorel::base {
+
+std::string TaskError::debug_string() const {
+  return kind == Kind::Aborted ? std::string("Aborted") : error::quoted_debug("Panicked", detail);
+}
+
+}  // namespace vantorel::base

@@ -46,6 +46,8 @@ struct TaskError {
   std::string to_string() const {
     return kind == Kind::Aborted ? "task aborted" : "task panicked: " + detail;
   }
+  // "Aborted" or "Panicked(\"<message>\")".
+  std::string debug_string() const;
 };
 
 namespace detail {

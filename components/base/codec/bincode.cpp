@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "components/base/error/try.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::base {
@@ -63,30 +64,26 @@ std::expected<std::uint64_t, CodecError> BincodeReader::read_varint(unsigned wid
 }
 
 std::expected<std::uint8_t, CodecError> BincodeReader::read_u8() {
-  auto v = read_le(1);
-  if (!v) return std::unexpected(v.error());
-  return static_cast<std::uint8_t>(*v);
+  auto v = VANTOREL_TRY(read_le(1));
+  return static_cast<std::uint8_t>(v);
 }
 
 std::expected<std::uint16_t, CodecError> BincodeReader::read_u16() {
-  auto v = read_varint(2);
-  if (!v) return std::unexpected(v.error());
-  return static_cast<std::uint16_t>(*v);
+  auto v = VANTOREL_TRY(read_varint(2));
+  return static_cast<std::uint16_t>(v);
 }
 
 std::expected<std::uint32_t, CodecError> BincodeReader::read_u32() {
-  auto v = read_varint(4);
-  if (!v) return std::unexpected(v.error());
-  return static_cast<std::uint32_t>(*v);
+  auto v = VANTOREL_TRY(read_varint(4));
+  return static_cast<std::uint32_t>(v);
 }
 
 std::expected<std::uint64_t, CodecError> BincodeReader::read_u64() { return read_varint(8); }
 
 std::expected<std::int64_t, CodecError> BincodeReader::read_i64() {
-  auto v = read_varint(8);
-  if (!v) return std::unexpected(v.error());
+  auto v = VANTOREL_TRY(read_varint(8));
   // Zigzag: 0, -1, 1, -2, ... map to 0, 1, 2, 3, ...
-  return static_cast<std::int64_t>(*v >> 1) ^ -static_cast<std::int64_t>(*v & 1);
+  return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
 }
 
 std::expected<bool, CodecError> BincodeReader::read_bool() {
@@ -103,25 +100,23 @@ std::expected<bool, CodecError> BincodeReader::read_bool() {
 std::expected<std::uint64_t, CodecError> BincodeReader::read_len() { return read_varint(8); }
 
 std::expected<Bytes, CodecError> BincodeReader::read_byte_vec() {
-  auto len = read_len();
-  if (!len) return std::unexpected(len.error());
+  auto len = VANTOREL_TRY(read_len());
   // Checked before allocating, so a hostile length cannot ask for memory it has no bytes for.
-  if (*len > remaining()) return std::unexpected(truncated(static_cast<std::size_t>(*len)));
-  Bytes out(data_.begin() + pos_, data_.begin() + pos_ + *len);
-  pos_ += *len;
+  if (len > remaining()) return std::unexpected(truncated(static_cast<std::size_t>(len)));
+  Bytes out(data_.begin() + pos_, data_.begin() + pos_ + len);
+  pos_ += len;
   return out;
 }
 
 std::expected<std::string, CodecError> BincodeReader::read_string() {
   const std::size_t start = pos_;
-  auto bytes = read_byte_vec();
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto bad = text::validate_utf8(*bytes)) {
+  auto bytes = VANTOREL_TRY(read_byte_vec());
+  if (auto bad = text::validate_utf8(bytes)) {
     return std::unexpected(
         CodecError{CodecError::Kind::Corrupt,
                    fmt::format("string at offset {} is not UTF-8: {}", start, bad->to_string())});
   }
-  return std::string(as_chars(*bytes));
+  return std::string(as_chars(bytes));
 }
 
 std::expected<bool, CodecError> BincodeReader::read_option_tag() {
@@ -136,12 +131,10 @@ std::expected<bool, CodecError> BincodeReader::read_option_tag() {
 }
 
 std::expected<std::optional<std::string>, CodecError> BincodeReader::read_option_string() {
-  auto some = read_option_tag();
-  if (!some) return std::unexpected(some.error());
-  if (!*some) return std::optional<std::string>{};
-  auto s = read_string();
-  if (!s) return std::unexpected(s.error());
-  return std::optional<std::string>{std::move(*s)};
+  auto some = VANTOREL_TRY(read_option_tag());
+  if (!some) return std::optional<std::string>{};
+  auto s = VANTOREL_TRY(read_string());
+  return std::optional<std::string>{std::move(s)};
 }
 
 void BincodeWriter::write_u64(std::uint64_t v) {

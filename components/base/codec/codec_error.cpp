@@ -1,26 +1,28 @@
 #include "components/base/codec/codec_error.h"
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
+
 namespace vantorel::base {
 
-std::string CodecError::to_string() const {
-  const char* name = "Internal";
-  switch (kind) {
-    case Kind::Truncated:
-      name = "Truncated";
-      break;
-    case Kind::Corrupt:
-      name = "Corrupt";
-      break;
-    case Kind::LimitExceeded:
-      name = "LimitExceeded";
-      break;
-    case Kind::Unsupported:
-      name = "Unsupported";
-      break;
-    case Kind::Internal:
-      break;
-  }
-  return std::string(name) + ": " + detail;
+namespace {
+
+using K = CodecError::Kind;
+
+constexpr error::KindTable<K, K::Internal> kKinds{{
+    {K::Truncated, "Truncated"},
+    {K::Corrupt, "Corrupt"},
+    {K::LimitExceeded, "LimitExceeded"},
+    {K::Unsupported, "Unsupported"},
+    {K::Internal, "Internal"},
+}};
+
+}  // namespace
+
+std::string CodecError::to_string() const { return error::wrapped_text(kKinds.name(kind), detail); }
+
+std::string CodecError::debug_string() const {
+  return error::quoted_debug(kKinds.name(kind), detail);
 }
 
 }  // namespace vantorel::base

@@ -19,6 +19,8 @@ struct CodecError {
 
   // "Corrupt: invalid bool value 2 at offset 7" and the like.
   std::string to_string() const;
+  // "Corrupt(\"invalid bool value 2 at offset 7\")" and the like.
+  std::string debug_string() const;
 };
 
 }  // namespace vantorel::base

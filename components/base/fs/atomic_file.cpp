@@ -10,22 +10,30 @@
 
 #include "components/base/bytes.h"
 #include "components/base/crypto/random.h"
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 #include "components/base/fs/fd.h"
 
 namespace vantorel::base {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr error::KindTable<FileError::Kind, FileError::Kind::NewerFormat> kFileErrorKinds{{
+    {FileError::Kind::NotFound, "NotFound"},
+    {FileError::Kind::Io, "Io"},
+    {FileError::Kind::NewerFormat, "NewerFormat"},
+}};
+
+}  // namespace
+
 std::string FileError::to_string() const {
-  switch (kind) {
-    case Kind::NotFound:
-      return "NotFound: " + detail;
-    case Kind::Io:
-      return "Io: " + detail;
-    case Kind::NewerFormat:
-      return "NewerFormat: " + detail;
-  }
-  return detail;
+  return error::wrapped_text(kFileErrorKinds.name(kind), detail);
+}
+
+std::string FileError::debug_string() const {
+  return error::quoted_debug(kFileErrorKinds.name(kind), detail);
 }
 
 namespace {

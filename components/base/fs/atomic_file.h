@@ -28,6 +28,8 @@ struct FileError {
 
   // "Io: <detail>" and the like.
   std::string to_string() const;
+  // "Io(\"<detail>\")" and the like.
+  std::string debug_string() const;
 };
 
 struct AtomicWriteOptions {

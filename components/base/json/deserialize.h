@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "components/base/error/try.h"
 #include "components/base/json/error.h"
 #include "components/base/json/text_reader.h"
 #include "components/base/json/tree_readers.h"
@@ -44,14 +45,12 @@ inline constexpr auto read_u64 = [](auto& d) {
   return d.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64");
 };
 inline constexpr auto read_u32 = [](auto& d) -> Result<std::uint32_t> {
-  auto v = d.read_unsigned(std::numeric_limits<std::uint32_t>::max(), "u32");
-  if (!v) return std::unexpected(std::move(v.error()));
-  return static_cast<std::uint32_t>(*v);
+  auto v = VANTOREL_TRY(d.read_unsigned(std::numeric_limits<std::uint32_t>::max(), "u32"));
+  return static_cast<std::uint32_t>(v);
 };
 inline constexpr auto read_u8 = [](auto& d) -> Result<std::uint8_t> {
-  auto v = d.read_unsigned(std::numeric_limits<std::uint8_t>::max(), "u8");
-  if (!v) return std::unexpected(std::move(v.error()));
-  return static_cast<std::uint8_t>(*v);
+  auto v = VANTOREL_TRY(d.read_unsigned(std::numeric_limits<std::uint8_t>::max(), "u8"));
+  return static_cast<std::uint8_t>(v);
 };
 
 // null as nullopt, anything else through `read`.
@@ -70,10 +69,9 @@ class VecVisitor {
   auto visit_seq(S& seq) const -> Result<std::vector<ReadResult<const F, TextReader>>> {
     std::vector<ReadResult<const F, TextReader>> out;
     for (;;) {
-      auto item = seq.next_element(read_);
-      if (!item) return std::unexpected(std::move(item.error()));
-      if (!*item) return out;
-      out.push_back(std::move(**item));
+      auto item = VANTOREL_TRY(seq.next_element(read_));
+      if (!item) return out;
+      out.push_back(std::move(*item));
     }
   }
 
@@ -126,10 +124,9 @@ class RecordVisitor {
     T out{};
     std::array<bool, sizeof...(Fields)> seen{};
     for (;;) {
-      auto key = map.next_key();
-      if (!key) return std::unexpected(std::move(key.error()));
-      if (!*key) break;
-      const std::string_view name = **key;
+      auto key = VANTOREL_TRY(map.next_key());
+      if (!key) break;
+      const std::string_view name = *key;
       std::optional<Error> failure;
       bool matched = false;
       for_each([&](std::size_t i, const auto& f) {
@@ -149,7 +146,7 @@ class RecordVisitor {
       });
       if (failure) return std::unexpected(std::move(*failure));
       if (!matched) {
-        if (auto s = map.skip_value(); !s) return std::unexpected(std::move(s.error()));
+        VANTOREL_TRY(map.skip_value());
       }
     }
     std::optional<Error> missing;
@@ -228,9 +225,8 @@ auto read_untagged(D& d, std::string_view name, const Forms&... forms)
     BufferedReader b(d.value());
     found = attempt(b);
   } else {
-    auto buffered = d.read_buffered();
-    if (!buffered) return std::unexpected(std::move(buffered.error()));
-    BufferedReader b(*buffered);
+    auto buffered = VANTOREL_TRY(d.read_buffered());
+    BufferedReader b(buffered);
     found = attempt(b);
   }
   if (!found) return std::unexpected(untagged_mismatch(name));
@@ -243,7 +239,7 @@ auto from_text(std::string_view text, F&& read) -> std::invoke_result_t<F&, Text
   TextReader reader(text);
   auto value = read(reader);
   if (!value) return value;
-  if (auto end = reader.end(); !end) return std::unexpected(std::move(end.error()));
+  VANTOREL_TRY(reader.end());
   return value;
 }
 

@@ -1,5 +1,7 @@
 #include "components/base/json/error.h"
 
+#include "components/base/error/kind_table.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -9,53 +11,44 @@
 
 namespace vantorel::base::json {
 
-std::string_view error_code_text(ErrorCode code) {
-  switch (code) {
-    case ErrorCode::kMessage:
-      return "";
-    case ErrorCode::kEofWhileParsingList:
-      return "EOF while parsing a list";
-    case ErrorCode::kEofWhileParsingObject:
-      return "EOF while parsing an object";
-    case ErrorCode::kEofWhileParsingString:
-      return "EOF while parsing a string";
-    case ErrorCode::kEofWhileParsingValue:
-      return "EOF while parsing a value";
-    case ErrorCode::kExpectedColon:
-      return "expected `:`";
-    case ErrorCode::kExpectedListCommaOrEnd:
-      return "expected `,` or `]`";
-    case ErrorCode::kExpectedObjectCommaOrEnd:
-      return "expected `,` or `}`";
-    case ErrorCode::kExpectedSomeIdent:
-      return "expected ident";
-    case ErrorCode::kExpectedSomeValue:
-      return "expected value";
-    case ErrorCode::kInvalidEscape:
-      return "invalid escape";
-    case ErrorCode::kInvalidNumber:
-      return "invalid number";
-    case ErrorCode::kNumberOutOfRange:
-      return "number out of range";
-    case ErrorCode::kInvalidUnicodeCodePoint:
-      return "invalid unicode code point";
-    case ErrorCode::kControlCharacterWhileParsingString:
-      return "control character (\\u0000-\\u001F) found while parsing a string";
-    case ErrorCode::kKeyMustBeAString:
-      return "key must be a string";
-    case ErrorCode::kLoneLeadingSurrogateInHexEscape:
-      return "lone leading surrogate in hex escape";
-    case ErrorCode::kTrailingComma:
-      return "trailing comma";
-    case ErrorCode::kTrailingCharacters:
-      return "trailing characters";
-    case ErrorCode::kUnexpectedEndOfHexEscape:
-      return "unexpected end of hex escape";
-    case ErrorCode::kRecursionLimitExceeded:
-      return "recursion limit exceeded";
-  }
-  return "";
-}
+namespace {
+
+struct CodeRow {
+  ErrorCode kind;
+  std::string_view name;
+  std::string_view text;  // empty for kMessage: the typed reader's message stands alone
+};
+
+constexpr base::error::KindTable<ErrorCode, ErrorCode::kRecursionLimitExceeded, CodeRow> kCodes{{
+    {ErrorCode::kMessage, "Message", ""},
+    {ErrorCode::kEofWhileParsingList, "EofWhileParsingList", "EOF while parsing a list"},
+    {ErrorCode::kEofWhileParsingObject, "EofWhileParsingObject", "EOF while parsing an object"},
+    {ErrorCode::kEofWhileParsingString, "EofWhileParsingString", "EOF while parsing a string"},
+    {ErrorCode::kEofWhileParsingValue, "EofWhileParsingValue", "EOF while parsing a value"},
+    {ErrorCode::kExpectedColon, "ExpectedColon", "expected `:`"},
+    {ErrorCode::kExpectedListCommaOrEnd, "ExpectedListCommaOrEnd", "expected `,` or `]`"},
+    {ErrorCode::kExpectedObjectCommaOrEnd, "ExpectedObjectCommaOrEnd", "expected `,` or `}`"},
+    {ErrorCode::kExpectedSomeIdent, "ExpectedSomeIdent", "expected ident"},
+    {ErrorCode::kExpectedSomeValue, "ExpectedSomeValue", "expected value"},
+    {ErrorCode::kInvalidEscape, "InvalidEscape", "invalid escape"},
+    {ErrorCode::kInvalidNumber, "InvalidNumber", "invalid number"},
+    {ErrorCode::kNumberOutOfRange, "NumberOutOfRange", "number out of range"},
+    {ErrorCode::kInvalidUnicodeCodePoint, "InvalidUnicodeCodePoint", "invalid unicode code point"},
+    {ErrorCode::kControlCharacterWhileParsingString, "ControlCharacterWhileParsingString",
+     "control character (\\u0000-\\u001F) found while parsing a string"},
+    {ErrorCode::kKeyMustBeAString, "KeyMustBeAString", "key must be a string"},
+    {ErrorCode::kLoneLeadingSurrogateInHexEscape, "LoneLeadingSurrogateInHexEscape",
+     "lone leading surrogate in hex escape"},
+    {ErrorCode::kTrailingComma, "TrailingComma", "trailing comma"},
+    {ErrorCode::kTrailingCharacters, "TrailingCharacters", "trailing characters"},
+    {ErrorCode::kUnexpectedEndOfHexEscape, "UnexpectedEndOfHexEscape",
+     "unexpected end of hex escape"},
+    {ErrorCode::kRecursionLimitExceeded, "RecursionLimitExceeded", "recursion limit exceeded"},
+}};
+
+}  // namespace
+
+std::string_view error_code_text(ErrorCode code) { return kCodes[code].text; }
 
 Error Error::custom(std::string message) {
   Error e;

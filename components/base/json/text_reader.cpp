@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "components/base/bytes.h"
+#include "components/base/error/try.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::base::json {
@@ -82,9 +83,8 @@ Result<std::uint16_t> TextReader::decode_hex_escape() {
 }
 
 Result<void> TextReader::parse_unicode_escape() {
-  auto first = decode_hex_escape();
-  if (!first) return std::unexpected(std::move(first.error()));
-  std::uint32_t n = *first;
+  auto first = VANTOREL_TRY(decode_hex_escape());
+  std::uint32_t n = first;
   if (n >= 0xDC00 && n <= 0xDFFF) {
     return std::unexpected(error(ErrorCode::kLoneLeadingSurrogateInHexEscape));
   }
@@ -105,9 +105,8 @@ Result<void> TextReader::parse_unicode_escape() {
     return std::unexpected(error(ErrorCode::kUnexpectedEndOfHexEscape));
   }
   eat();
-  auto second = decode_hex_escape();
-  if (!second) return std::unexpected(std::move(second.error()));
-  const std::uint32_t n2 = *second;
+  auto second = VANTOREL_TRY(decode_hex_escape());
+  const std::uint32_t n2 = second;
   if (n2 < 0xDC00 || n2 > 0xDFFF) {
     return std::unexpected(error(ErrorCode::kLoneLeadingSurrogateInHexEscape));
   }
@@ -182,7 +181,7 @@ Result<std::string_view> TextReader::parse_str() {
       scratch_.append(in_.substr(start, index_ - start));
       copied = true;
       ++index_;
-      if (auto e = parse_escape(); !e) return std::unexpected(std::move(e.error()));
+      VANTOREL_TRY(parse_escape());
       start = index_;
       continue;
     }
@@ -220,7 +219,7 @@ Result<void> TextReader::ignore_str() {
       case 't':
         break;
       case 'u':
-        if (auto h = decode_hex_escape(); !h) return std::unexpected(std::move(h.error()));
+        VANTOREL_TRY(decode_hex_escape());
         break;
       default:
         return std::unexpected(error(ErrorCode::kInvalidEscape));
@@ -334,10 +333,9 @@ Result<double> TextReader::parse_long_integer(bool positive, std::uint64_t signi
 Result<TextReader::Number> TextReader::parse_number(bool positive, std::uint64_t significand) {
   const int c = peek();
   if (c == '.' || c == 'e' || c == 'E') {
-    auto f = c == '.' ? parse_decimal(positive, significand, 0)
-                      : parse_exponent(positive, significand, 0);
-    if (!f) return std::unexpected(std::move(f.error()));
-    return Number{Number::Kind::kFloat, 0, 0, *f};
+    auto f = VANTOREL_TRY(c == '.' ? parse_decimal(positive, significand, 0)
+                                   : parse_exponent(positive, significand, 0));
+    return Number{Number::Kind::kFloat, 0, 0, f};
   }
   if (positive) return Number{Number::Kind::kUnsigned, significand, 0, 0};
   const auto neg = static_cast<std::int64_t>(0 - significand);
@@ -361,9 +359,8 @@ Result<TextReader::Number> TextReader::parse_integer(bool positive) {
     if (d < '0' || d > '9') return parse_number(positive, significand);
     const auto digit = static_cast<std::uint64_t>(d - '0');
     if (overflows(significand, digit, std::numeric_limits<std::uint64_t>::max())) {
-      auto f = parse_long_integer(positive, significand);
-      if (!f) return std::unexpected(std::move(f.error()));
-      return Number{Number::Kind::kFloat, 0, 0, *f};
+      auto f = VANTOREL_TRY(parse_long_integer(positive, significand));
+      return Number{Number::Kind::kFloat, 0, 0, f};
     }
     eat();
     significand = significand * 10 + digit;
@@ -535,9 +532,8 @@ Result<std::string> TextReader::read_string(std::string_view expecting) {
   if (c < 0) return std::unexpected(peek_error(ErrorCode::kEofWhileParsingValue));
   if (c != '"') return std::unexpected(peek_invalid_type(expecting));
   eat();
-  auto s = parse_str();
-  if (!s) return std::unexpected(std::move(s.error()));
-  return std::string(*s);
+  auto s = VANTOREL_TRY(parse_str());
+  return std::string(s);
 }
 
 Result<std::uint64_t> TextReader::read_unsigned(std::uint64_t max, std::string_view expecting) {
@@ -545,9 +541,8 @@ Result<std::uint64_t> TextReader::read_unsigned(std::uint64_t max, std::string_v
   if (c < 0) return std::unexpected(peek_error(ErrorCode::kEofWhileParsingValue));
   if (c != '-' && (c < '0' || c > '9')) return std::unexpected(peek_invalid_type(expecting));
   if (c == '-') eat();
-  auto n = parse_integer(c != '-');
-  if (!n) return std::unexpected(std::move(n.error()));
-  auto v = visit_unsigned(*n, max, expecting);
+  auto n = VANTOREL_TRY(parse_integer(c != '-'));
+  auto v = visit_unsigned(n, max, expecting);
   if (!v) return std::unexpected(fix(std::move(v.error())));
   return v;
 }
@@ -560,24 +555,23 @@ Result<Value> TextReader::read_buffered() {
       return std::unexpected(peek_error(ErrorCode::kEofWhileParsingValue));
     case 'n':
       eat();
-      if (auto r = parse_ident("ull"); !r) return std::unexpected(std::move(r.error()));
+      VANTOREL_TRY(parse_ident("ull"));
       return Value();
     case 't':
       eat();
-      if (auto r = parse_ident("rue"); !r) return std::unexpected(std::move(r.error()));
+      VANTOREL_TRY(parse_ident("rue"));
       return Value::boolean(true);
     case 'f':
       eat();
-      if (auto r = parse_ident("alse"); !r) return std::unexpected(std::move(r.error()));
+      VANTOREL_TRY(parse_ident("alse"));
       return Value::boolean(false);
     case '"': {
       eat();
-      auto s = parse_str();
-      if (!s) return std::unexpected(std::move(s.error()));
-      return Value::string(std::string(*s));
+      auto s = VANTOREL_TRY(parse_str());
+      return Value::string(std::string(s));
     }
     case '[': {
-      if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+      VANTOREL_TRY(enter());
       Value::Array items;
       SeqAccess seq(*this);
       for (;;) {
@@ -596,7 +590,7 @@ Result<Value> TextReader::read_buffered() {
       return Value::array(std::move(items));
     }
     case '{': {
-      if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+      VANTOREL_TRY(enter());
       Value::Object members;
       MapAccess map(*this);
       for (;;) {
@@ -625,15 +619,14 @@ Result<Value> TextReader::read_buffered() {
   }
   if (c == '-' || (c >= '0' && c <= '9')) {
     if (c == '-') eat();
-    auto n = parse_integer(c != '-');
-    if (!n) return std::unexpected(std::move(n.error()));
-    switch (n->kind) {
+    auto n = VANTOREL_TRY(parse_integer(c != '-'));
+    switch (n.kind) {
       case Number::Kind::kUnsigned:
-        return Value::unsigned_integer(n->u);
+        return Value::unsigned_integer(n.u);
       case Number::Kind::kSigned:
-        return Value::signed_integer(n->i);
+        return Value::signed_integer(n.i);
       case Number::Kind::kFloat:
-        return Value::floating(n->f);
+        return Value::floating(n.f);
     }
   }
   return std::unexpected(peek_error(ErrorCode::kExpectedSomeValue));
@@ -783,9 +776,8 @@ Result<std::optional<std::string_view>> TextReader::MapAccess::next_key() {
   }
   if (c == '"') {
     de_.eat();
-    auto s = de_.parse_str();
-    if (!s) return std::unexpected(std::move(s.error()));
-    return std::optional<std::string_view>(*s);
+    auto s = VANTOREL_TRY(de_.parse_str());
+    return std::optional<std::string_view>(s);
   }
   if (c == '}') return std::unexpected(de_.peek_error(ErrorCode::kTrailingComma));
   if (c < 0) return std::unexpected(de_.peek_error(ErrorCode::kEofWhileParsingValue));
@@ -797,16 +789,15 @@ Result<std::size_t> TextReader::EnumAccess::variant(std::span<const std::string_
   if (c < 0) return std::unexpected(de_.peek_error(ErrorCode::kEofWhileParsingValue));
   if (c != '"') return std::unexpected(de_.peek_invalid_type("variant identifier"));
   de_.eat();
-  auto s = de_.parse_str();
-  if (!s) return std::unexpected(std::move(s.error()));
+  auto s = VANTOREL_TRY(de_.parse_str());
   std::size_t index = names.size();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == *s) {
+    if (names[i] == s) {
       index = i;
       break;
     }
   }
-  if (index == names.size()) return std::unexpected(de_.fix(unknown_variant(*s, names)));
+  if (index == names.size()) return std::unexpected(de_.fix(unknown_variant(s, names)));
   if (has_body_) {
     if (auto colon = de_.parse_object_colon(); !colon) {
       return std::unexpected(std::move(colon.error()));

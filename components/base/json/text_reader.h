@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "components/base/error/try.h"
 #include "components/base/json/error.h"
 #include "components/base/json/value.h"
 
@@ -133,12 +134,10 @@ class TextReader::SeqAccess {
   // The next element read by `read`, or nullopt at the end of the array.
   template <class F>
   Result<std::optional<ReadResult<F, TextReader>>> next_element(F&& read) {
-    auto more = has_next();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return std::nullopt;
-    auto v = read(de_);
-    if (!v) return std::unexpected(std::move(v.error()));
-    return std::optional<ReadResult<F, TextReader>>(std::move(*v));
+    auto more = VANTOREL_TRY(has_next());
+    if (!more) return std::nullopt;
+    auto v = VANTOREL_TRY(read(de_));
+    return std::optional<ReadResult<F, TextReader>>(std::move(v));
   }
 
  private:
@@ -155,7 +154,7 @@ class TextReader::MapAccess {
   Result<std::optional<std::string_view>> next_key();
   template <class F>
   Result<ReadResult<F, TextReader>> next_value(F&& read) {
-    if (auto c = de_.parse_object_colon(); !c) return std::unexpected(std::move(c.error()));
+    VANTOREL_TRY(de_.parse_object_colon());
     return read(de_);
   }
   Result<void> skip_value() {
@@ -202,12 +201,11 @@ template <class F>
 Result<std::optional<ReadResult<F, TextReader>>> TextReader::read_option(F&& read) {
   if (parse_whitespace() == 'n') {
     eat();
-    if (auto r = parse_ident("ull"); !r) return std::unexpected(std::move(r.error()));
+    VANTOREL_TRY(parse_ident("ull"));
     return std::nullopt;
   }
-  auto v = read(*this);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return std::optional<ReadResult<F, TextReader>>(std::move(*v));
+  auto v = VANTOREL_TRY(read(*this));
+  return std::optional<ReadResult<F, TextReader>>(std::move(v));
 }
 
 template <class V>
@@ -218,7 +216,7 @@ auto TextReader::read_seq(const V& visitor)
   if (peek < 0) return std::unexpected(peek_error(ErrorCode::kEofWhileParsingValue));
   R value = std::unexpected(Error());
   if (peek == '[') {
-    if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+    VANTOREL_TRY(enter());
     SeqAccess seq(*this);
     value = visitor.visit_seq(seq);
     leave();
@@ -239,14 +237,14 @@ auto TextReader::read_struct(const V& visitor)
   if (peek < 0) return std::unexpected(peek_error(ErrorCode::kEofWhileParsingValue));
   R value = std::unexpected(Error());
   if (peek == '[') {
-    if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+    VANTOREL_TRY(enter());
     SeqAccess seq(*this);
     value = visitor.visit_seq(seq);
     leave();
     auto end = end_seq();
     if (value && !end) value = std::unexpected(std::move(end.error()));
   } else if (peek == '{') {
-    if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+    VANTOREL_TRY(enter());
     MapAccess map(*this);
     value = visitor.visit_map(map);
     leave();
@@ -264,7 +262,7 @@ auto TextReader::read_enum(F&& visit) -> std::invoke_result_t<F&, EnumAccess&> {
   using R = std::invoke_result_t<F&, EnumAccess&>;
   const int peek = parse_whitespace();
   if (peek == '{') {
-    if (auto e = enter(); !e) return std::unexpected(std::move(e.error()));
+    VANTOREL_TRY(enter());
     EnumAccess access(*this, true);
     R value = visit(access);
     if (!value) return value;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "components/base/error/try.h"
 #include "components/base/json/error.h"
 #include "components/base/json/text_reader.h"
 #include "components/base/json/value.h"
@@ -58,9 +59,8 @@ class DocumentReader {
     Result<std::optional<ReadResult<F, DocumentReader>>> next_element(F&& read) {
       if (next_ >= array_.size()) return std::nullopt;
       DocumentReader element(array_[next_++]);
-      auto v = read(element);
-      if (!v) return std::unexpected(std::move(v.error()));
-      return std::optional<ReadResult<F, DocumentReader>>(std::move(*v));
+      auto v = VANTOREL_TRY(read(element));
+      return std::optional<ReadResult<F, DocumentReader>>(std::move(v));
     }
     std::size_t remaining() const { return array_.size() - next_; }
 
@@ -178,9 +178,8 @@ class DocumentReader {
   template <class F>
   Result<std::optional<ReadResult<F, DocumentReader>>> read_option(F&& read) {
     if (v_->is_null()) return std::nullopt;
-    auto v = read(*this);
-    if (!v) return std::unexpected(std::move(v.error()));
-    return std::optional<ReadResult<F, DocumentReader>>(std::move(*v));
+    auto v = VANTOREL_TRY(read(*this));
+    return std::optional<ReadResult<F, DocumentReader>>(std::move(v));
   }
 
   template <class V>
@@ -251,9 +250,8 @@ class BufferedReader {
     Result<std::optional<ReadResult<F, BufferedReader>>> next_element(F&& read) {
       if (next_ >= array_.size()) return std::nullopt;
       BufferedReader element(array_[next_++]);
-      auto v = read(element);
-      if (!v) return std::unexpected(std::move(v.error()));
-      return std::optional<ReadResult<F, BufferedReader>>(std::move(*v));
+      auto v = VANTOREL_TRY(read(element));
+      return std::optional<ReadResult<F, BufferedReader>>(std::move(v));
     }
     // Every element must have been taken: "invalid length N, expected K elements in sequence".
     Result<void> end() const {
@@ -349,9 +347,8 @@ class BufferedReader {
   template <class F>
   Result<std::optional<ReadResult<F, BufferedReader>>> read_option(F&& read) {
     if (v_->is_null()) return std::nullopt;
-    auto v = read(*this);
-    if (!v) return std::unexpected(std::move(v.error()));
-    return std::optional<ReadResult<F, BufferedReader>>(std::move(*v));
+    auto v = VANTOREL_TRY(read(*this));
+    return std::optional<ReadResult<F, BufferedReader>>(std::move(v));
   }
 
   template <class V>
@@ -400,7 +397,7 @@ class BufferedReader {
     SeqAccess seq(v_->as_array());
     auto value = visitor.visit_seq(seq);
     if (!value) return value;
-    if (auto end = seq.end(); !end) return std::unexpected(std::move(end.error()));
+    VANTOREL_TRY(seq.end());
     return value;
   }
 
@@ -411,7 +408,7 @@ class BufferedReader {
     MapAccess map(v_->as_object());
     auto value = visitor.visit_map(map);
     if (!value) return value;
-    if (auto end = map.end(); !end) return std::unexpected(std::move(end.error()));
+    VANTOREL_TRY(map.end());
     return value;
   }
 

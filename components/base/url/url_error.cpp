@@ -1,53 +1,46 @@
 #include "components/base/url/url_error.h"
 
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
+
 namespace vantorel::base {
 
-const char* UrlError::kind_name(Kind kind) {
-  switch (kind) {
-    case Kind::MissingSchemeNonRelativeUrl:
-      return "MissingSchemeNonRelativeUrl";
-    case Kind::HostMissing:
-      return "HostMissing";
-    case Kind::PortOutOfRange:
-      return "PortOutOfRange";
-    case Kind::PortInvalid:
-      return "PortInvalid";
-    case Kind::HostInvalidCodePoint:
-      return "HostInvalidCodePoint";
-    case Kind::DomainInvalidCodePoint:
-      return "DomainInvalidCodePoint";
-    case Kind::DomainToAscii:
-      return "DomainToAscii";
-    case Kind::Ipv4TooManyParts:
-      return "Ipv4TooManyParts";
-    case Kind::Ipv4NonNumericPart:
-      return "Ipv4NonNumericPart";
-    case Kind::Ipv4OutOfRangePart:
-      return "Ipv4OutOfRangePart";
-    case Kind::Ipv6Unclosed:
-      return "Ipv6Unclosed";
-    case Kind::Ipv6InvalidCompression:
-      return "Ipv6InvalidCompression";
-    case Kind::Ipv6TooManyPieces:
-      return "Ipv6TooManyPieces";
-    case Kind::Ipv6MultipleCompression:
-      return "Ipv6MultipleCompression";
-    case Kind::Ipv6InvalidCodePoint:
-      return "Ipv6InvalidCodePoint";
-    case Kind::Ipv6TooFewPieces:
-      return "Ipv6TooFewPieces";
-    case Kind::Ipv4InIpv6TooManyPieces:
-      return "Ipv4InIpv6TooManyPieces";
-    case Kind::Ipv4InIpv6InvalidCodePoint:
-      return "Ipv4InIpv6InvalidCodePoint";
-    case Kind::Ipv4InIpv6OutOfRangePart:
-      return "Ipv4InIpv6OutOfRangePart";
-    case Kind::Ipv4InIpv6TooFewParts:
-      return "Ipv4InIpv6TooFewParts";
-  }
-  return "Unknown";
-}
+namespace {
 
-std::string UrlError::to_string() const { return std::string(kind_name(kind)) + ": " + detail; }
+using K = UrlError::Kind;
+
+constexpr error::KindTable<K, K::Ipv4InIpv6TooFewParts> kKinds{{
+    {K::MissingSchemeNonRelativeUrl, "MissingSchemeNonRelativeUrl"},
+    {K::HostMissing, "HostMissing"},
+    {K::PortOutOfRange, "PortOutOfRange"},
+    {K::PortInvalid, "PortInvalid"},
+    {K::HostInvalidCodePoint, "HostInvalidCodePoint"},
+    {K::DomainInvalidCodePoint, "DomainInvalidCodePoint"},
+    {K::DomainToAscii, "DomainToAscii"},
+    {K::Ipv4TooManyParts, "Ipv4TooManyParts"},
+    {K::Ipv4NonNumericPart, "Ipv4NonNumericPart"},
+    {K::Ipv4OutOfRangePart, "Ipv4OutOfRangePart"},
+    {K::Ipv6Unclosed, "Ipv6Unclosed"},
+    {K::Ipv6InvalidCompression, "Ipv6InvalidCompression"},
+    {K::Ipv6TooManyPieces, "Ipv6TooManyPieces"},
+    {K::Ipv6MultipleCompression, "Ipv6MultipleCompression"},
+    {K::Ipv6InvalidCodePoint, "Ipv6InvalidCodePoint"},
+    {K::Ipv6TooFewPieces, "Ipv6TooFewPieces"},
+    {K::Ipv4InIpv6TooManyPieces, "Ipv4InIpv6TooManyPieces"},
+    {K::Ipv4InIpv6InvalidCodePoint, "Ipv4InIpv6InvalidCodePoint"},
+    {K::Ipv4InIpv6OutOfRangePart, "Ipv4InIpv6OutOfRangePart"},
+    {K::Ipv4InIpv6TooFewParts, "Ipv4InIpv6TooFewParts"},
+}};
+
+}  // namespace
+
+// The names are string literals, so each view ends in a NUL.
+const char* UrlError::kind_name(Kind kind) { return kKinds.name(kind).data(); }
+
+std::string UrlError::to_string() const { return error::wrapped_text(kKinds.name(kind), detail); }
+
+std::string UrlError::debug_string() const {
+  return error::quoted_debug(kKinds.name(kind), detail);
+}
 
 }  // namespace vantorel::base

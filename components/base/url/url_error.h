@@ -37,6 +37,8 @@ struct UrlError {
   static const char* kind_name(Kind kind);
   // "PortOutOfRange: 65536" and the like.
   std::string to_string() const;
+  // "PortOutOfRange(\"65536\")" and the like.
+  std::string debug_string() const;
 };
 
 }  // namespace vantorel::base

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/base/error/try.h"
 #include "components/base/json/deserialize.h"
 #include "components/clip/clip.h"
 
@@ -66,10 +67,9 @@ inline constexpr std::string_view kFileTypeNames[] = {
 template <class D>
 bj::Result<ClipFileType> read_file_type(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipFileType> {
-    auto index = access.variant(kFileTypeNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (auto unit = access.unit(); !unit) return std::unexpected(std::move(unit.error()));
-    return static_cast<ClipFileType>(*index / 2);
+    auto index = VANTOREL_TRY(access.variant(kFileTypeNames));
+    VANTOREL_TRY(access.unit());
+    return static_cast<ClipFileType>(index / 2);
   });
 }
 
@@ -80,11 +80,9 @@ inline constexpr std::string_view kOsPathNames[] = {"unix", "Unix", "windows", "
 template <class D>
 bj::Result<OsPath> read_os_path_current(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<OsPath> {
-    auto index = access.variant(kOsPathNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    auto text = access.newtype(bj::read_string);
-    if (!text) return std::unexpected(std::move(text.error()));
-    return OsPath{*index < 2 ? OsPath::Kind::kUnix : OsPath::Kind::kWindows, std::move(*text)};
+    auto index = VANTOREL_TRY(access.variant(kOsPathNames));
+    auto text = VANTOREL_TRY(access.newtype(bj::read_string));
+    return OsPath{index < 2 ? OsPath::Kind::kUnix : OsPath::Kind::kWindows, std::move(text)};
   });
 }
 
@@ -99,12 +97,9 @@ inline const auto& legacy_path_body_visitor() {
 template <class D>
 bj::Result<OsPath> read_os_path_legacy(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<OsPath> {
-    auto index = access.variant(kLegacyOsPathNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    auto body = access.struct_variant(legacy_path_body_visitor());
-    if (!body) return std::unexpected(std::move(body.error()));
-    return OsPath{*index < 2 ? OsPath::Kind::kUnix : OsPath::Kind::kWindows,
-                  std::move(body->inner)};
+    auto index = VANTOREL_TRY(access.variant(kLegacyOsPathNames));
+    auto body = VANTOREL_TRY(access.struct_variant(legacy_path_body_visitor()));
+    return OsPath{index < 2 ? OsPath::Kind::kUnix : OsPath::Kind::kWindows, std::move(body.inner)};
   });
 }
 
@@ -182,9 +177,8 @@ bj::Result<ClipFileAsset> read_file_asset(D& d) {
 
 inline constexpr auto read_bytes = [](auto& d) -> bj::Result<ClipBytes> {
   static const bj::VecVisitor visitor(bj::read_u8);
-  auto bytes = d.read_seq(visitor);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return ClipBytes(std::move(*bytes));
+  auto bytes = VANTOREL_TRY(d.read_seq(visitor));
+  return ClipBytes(std::move(bytes));
 };
 
 inline constexpr std::string_view kStorageNames[] = {"in_memory", "InMemory", "on_disk", "OnDisk"};
@@ -194,16 +188,13 @@ inline constexpr std::string_view kLegacyStorageNames[] = {"InMemory", "in_memor
 template <class D>
 bj::Result<ClipDataStorage> read_data_storage_current(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipDataStorage> {
-    auto index = access.variant(kStorageNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (*index < 2) {
-      auto bytes = access.newtype(read_bytes);
-      if (!bytes) return std::unexpected(std::move(bytes.error()));
-      return ClipDataStorage::from_bytes(std::move(*bytes));
+    auto index = VANTOREL_TRY(access.variant(kStorageNames));
+    if (index < 2) {
+      auto bytes = VANTOREL_TRY(access.newtype(read_bytes));
+      return ClipDataStorage::from_bytes(std::move(bytes));
     }
-    auto asset = access.newtype([](auto& b) { return read_file_asset_current(b); });
-    if (!asset) return std::unexpected(std::move(asset.error()));
-    return ClipDataStorage::from_asset(std::move(*asset));
+    auto asset = VANTOREL_TRY(access.newtype([](auto& b) { return read_file_asset_current(b); }));
+    return ClipDataStorage::from_asset(std::move(asset));
   });
 }
 
@@ -223,16 +214,13 @@ inline const auto& legacy_asset_body_visitor() {
 template <class D>
 bj::Result<ClipDataStorage> read_data_storage_legacy(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipDataStorage> {
-    auto index = access.variant(kLegacyStorageNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (*index < 2) {
-      auto body = access.struct_variant(legacy_bytes_body_visitor());
-      if (!body) return std::unexpected(std::move(body.error()));
-      return ClipDataStorage::from_bytes(std::move(body->inner));
+    auto index = VANTOREL_TRY(access.variant(kLegacyStorageNames));
+    if (index < 2) {
+      auto body = VANTOREL_TRY(access.struct_variant(legacy_bytes_body_visitor()));
+      return ClipDataStorage::from_bytes(std::move(body.inner));
     }
-    auto body = access.struct_variant(legacy_asset_body_visitor());
-    if (!body) return std::unexpected(std::move(body.error()));
-    return ClipDataStorage::from_asset(std::move(body->inner));
+    auto body = VANTOREL_TRY(access.struct_variant(legacy_asset_body_visitor()));
+    return ClipDataStorage::from_asset(std::move(body.inner));
   });
 }
 
@@ -300,16 +288,13 @@ inline constexpr std::string_view kEntryNames[] = {"data", "Data", "file", "File
 template <class D>
 bj::Result<ClipEntry> read_entry_current(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipEntry> {
-    auto index = access.variant(kEntryNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (*index < 2) {
-      auto data = access.newtype([](auto& b) { return read_data(b); });
-      if (!data) return std::unexpected(std::move(data.error()));
-      return ClipEntry{std::move(*data)};
+    auto index = VANTOREL_TRY(access.variant(kEntryNames));
+    if (index < 2) {
+      auto data = VANTOREL_TRY(access.newtype([](auto& b) { return read_data(b); }));
+      return ClipEntry{std::move(data)};
     }
-    auto file = access.newtype([](auto& b) { return read_file(b); });
-    if (!file) return std::unexpected(std::move(file.error()));
-    return ClipEntry{std::move(*file)};
+    auto file = VANTOREL_TRY(access.newtype([](auto& b) { return read_file(b); }));
+    return ClipEntry{std::move(file)};
   });
 }
 
@@ -330,16 +315,13 @@ inline const auto& legacy_entry_file_visitor() {
 template <class D>
 bj::Result<ClipEntry> read_entry_legacy(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipEntry> {
-    auto index = access.variant(kEntryNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (*index < 2) {
-      auto body = access.struct_variant(legacy_entry_data_visitor());
-      if (!body) return std::unexpected(std::move(body.error()));
-      return ClipEntry{std::move(body->inner)};
+    auto index = VANTOREL_TRY(access.variant(kEntryNames));
+    if (index < 2) {
+      auto body = VANTOREL_TRY(access.struct_variant(legacy_entry_data_visitor()));
+      return ClipEntry{std::move(body.inner)};
     }
-    auto body = access.struct_variant(legacy_entry_file_visitor());
-    if (!body) return std::unexpected(std::move(body.error()));
-    return ClipEntry{std::move(body->inner)};
+    auto body = VANTOREL_TRY(access.struct_variant(legacy_entry_file_visitor()));
+    return ClipEntry{std::move(body.inner)};
   });
 }
 
@@ -366,9 +348,8 @@ bj::Result<ClipItem> read_item(D& d) {
 }
 
 inline constexpr auto read_millis = [](auto& d) -> bj::Result<EpochMillis> {
-  auto v = bj::read_u64(d);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return EpochMillis::from_unsigned(*v);
+  auto v = VANTOREL_TRY(bj::read_u64(d));
+  return EpochMillis::from_unsigned(v);
 };
 
 inline const auto& content_visitor() {
@@ -470,13 +451,12 @@ inline constexpr std::string_view kAppNames[] = {"MacOS",   "macOS", "macos", "W
 template <class D>
 bj::Result<ClipApp> read_app(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipApp> {
-    auto index = access.variant(kAppNames);
-    if (!index) return std::unexpected(std::move(index.error()));
+    auto index = VANTOREL_TRY(access.variant(kAppNames));
     auto build = [](auto body) -> bj::Result<ClipApp> {
       if (!body) return std::unexpected(std::move(body.error()));
       return ClipApp{std::move(body->info), std::move(body->icon)};
     };
-    switch (*index) {
+    switch (index) {
       case 0:
       case 1:
       case 2: {
@@ -558,16 +538,15 @@ inline constexpr std::string_view kSenderNames[] = {"sms", "email"};
 template <class D>
 bj::Result<ClipSender> read_sender_current(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipSender> {
-    auto index = access.variant(kSenderNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (*index == 0) {
-      auto sms = access.newtype([](auto& b) { return b.read_struct(sms_sender_visitor()); });
-      if (!sms) return std::unexpected(std::move(sms.error()));
-      return ClipSender{std::move(*sms)};
+    auto index = VANTOREL_TRY(access.variant(kSenderNames));
+    if (index == 0) {
+      auto sms =
+          VANTOREL_TRY(access.newtype([](auto& b) { return b.read_struct(sms_sender_visitor()); }));
+      return ClipSender{std::move(sms)};
     }
-    auto email = access.newtype([](auto& b) { return b.read_struct(email_sender_visitor()); });
-    if (!email) return std::unexpected(std::move(email.error()));
-    return ClipSender{std::move(*email)};
+    auto email =
+        VANTOREL_TRY(access.newtype([](auto& b) { return b.read_struct(email_sender_visitor()); }));
+    return ClipSender{std::move(email)};
   });
 }
 
@@ -589,16 +568,13 @@ inline const auto& legacy_email_body_visitor() {
 template <class D>
 bj::Result<ClipSender> read_sender_legacy(D& d) {
   return d.read_enum([](auto& access) -> bj::Result<ClipSender> {
-    auto index = access.variant(kSenderNames);
-    if (!index) return std::unexpected(std::move(index.error()));
-    if (*index == 0) {
-      auto body = access.struct_variant(legacy_sms_body_visitor());
-      if (!body) return std::unexpected(std::move(body.error()));
-      return ClipSender{std::move(body->inner)};
+    auto index = VANTOREL_TRY(access.variant(kSenderNames));
+    if (index == 0) {
+      auto body = VANTOREL_TRY(access.struct_variant(legacy_sms_body_visitor()));
+      return ClipSender{std::move(body.inner)};
     }
-    auto body = access.struct_variant(legacy_email_body_visitor());
-    if (!body) return std::unexpected(std::move(body.error()));
-    return ClipSender{std::move(body->inner)};
+    auto body = VANTOREL_TRY(access.struct_variant(legacy_email_body_visitor()));
+    return ClipSender{std::move(body.inner)};
   });
 }
 

@@ -2,31 +2,29 @@
 
 #include <sqlite3.h>
 
-#include <fmt/format.h>
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 
 namespace vantorel::foundation::database {
 
-std::string_view kind_name(Error::Kind kind) {
-  switch (kind) {
-    case Error::Kind::Io:
-      return "Io";
-    case Error::Kind::PoolInteract:
-      return "PoolInteract";
-    case Error::Kind::Pool:
-      return "Pool";
-    case Error::Kind::PoolBuild:
-      return "PoolBuild";
-    case Error::Kind::Query:
-      return "Query";
-    case Error::Kind::Migration:
-      return "Migration";
-    case Error::Kind::Connection:
-      return "Connection";
-    case Error::Kind::SqliteConfiguration:
-      return "SqliteConfiguration";
-  }
-  return "Query";
-}
+namespace {
+
+using K = Error::Kind;
+
+constexpr base::error::KindTable<K, K::SqliteConfiguration> kKinds{{
+    {K::Io, "Io"},
+    {K::PoolInteract, "PoolInteract"},
+    {K::Pool, "Pool"},
+    {K::PoolBuild, "PoolBuild"},
+    {K::Query, "Query"},
+    {K::Migration, "Migration"},
+    {K::Connection, "Connection"},
+    {K::SqliteConfiguration, "SqliteConfiguration"},
+}};
+
+}  // namespace
+
+std::string_view kind_name(Error::Kind kind) { return kKinds.name(kind); }
 
 Error Error::from_sqlite(Kind kind, sqlite3* db) {
   int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
@@ -37,7 +35,11 @@ Error Error::from_sqlite(Kind kind, sqlite3* db) {
 
 Error Error::from_code(Kind kind, int rc) { return {kind, sqlite3_errstr(rc), rc}; }
 
-std::string Error::to_string() const { return fmt::format("{}: {}", kind_name(kind), detail); }
+std::string Error::to_string() const { return base::error::wrapped_text(kind_name(kind), detail); }
+
+std::string Error::debug_string() const {
+  return base::error::quoted_debug(kind_name(kind), detail);
+}
 
 bool Error::is_corrupt() const {
   const int primary = sqlite_code & 0xff;

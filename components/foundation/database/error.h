@@ -39,6 +39,8 @@ struct Error {
 
   // The variant name, ": " and the detail, e.g. "Query: database is locked".
   std::string to_string() const;
+  // The variant name with the detail quoted, e.g. "Query(\"database is locked\")".
+  std::string debug_string() const;
   // True when SQLite reported this failure (as opposed to our own checks).
   bool is_sqlite_error() const { return sqlite_code != 0; }
   // True when SQLite found the file damaged or not a database at all.

@@ -105,11 +105,13 @@ TEST_F(DeviceRecordTest, ARecordSurvivesTheRoundTrip) {
 }
 
 TEST(DeviceErrors, TextsNestAndConvertIntoTheKitError) {
-  const auto store = db::Error::from(database::Error::query("database is locked", 5));
+  const db::Error store(database::Error::query("database is locked", 5));
   EXPECT_EQ(store.to_string(), "Database: Query: database is locked");
   EXPECT_EQ(store.debug_string(), "Database(Query(\"database is locked\"))");
-  const auto device = Error::from(store);
+  const Error device(store);
   EXPECT_EQ(device.to_string(), "Database: Database: Query: database is locked");
+  EXPECT_EQ(device.debug_string(), "Database(Database(Query(\"database is locked\")))");
+  EXPECT_EQ(db::Error::json("bad").debug_string(), "Json(\"bad\")");
   EXPECT_EQ(db::Error::count("expected 1 row, found 2").to_string(),
             "Count: expected 1 row, found 2");
   EXPECT_EQ(db::Error::json("bad").to_string(), "Json: bad");

@@ -1,38 +1,19 @@
 #pragma once
 
-// The errors of the device module: the paired-device store's (`db::Error`) and the module's own
-// (`Error`). Each text is the variant's name, ": " and the inner text. Plain values.
+// The errors of the device module: the paired-device store's (`db::Error`, the error every
+// store on the database handle shares, of which it uses Database, Count and Json) and the
+// module's own (`Error`). Each text is the variant's name, ": " and the inner text; each debug
+// text the variant's name with the inner debug text in parentheses. Plain values.
 
 #include <string>
-#include <variant>
 
-#include "components/foundation/database/error.h"
+#include "components/foundation/database/store_error.h"
 #include "components/foundation/errors/error.h"
 
 namespace vantorel::foundation::device {
 
 namespace db {
-
-struct Error {
-  enum class Kind {
-    Database,  // the database handle failed (`database` holds its error)
-    Count,     // a count that did not add up (`detail`)
-    Json,      // a stored JSON value could not be read or written (`detail`)
-  };
-  Kind kind = Kind::Database;
-  database::Error database;  // for Database
-  std::string detail;        // for Count and Json
-
-  static Error from(database::Error e) { return {Kind::Database, std::move(e), {}}; }
-  static Error count(std::string text) { return {Kind::Count, {}, std::move(text)}; }
-  static Error json(std::string text) { return {Kind::Json, {}, std::move(text)}; }
-
-  // "Database: Query: ...", "Count: ...", "Json: ...".
-  std::string to_string() const;
-  // "Database(Query(\"...\"))" and the like.
-  std::string debug_string() const;
-};
-
+using Error = database::StoreError;
 }  // namespace db
 
 struct Error {
@@ -42,15 +23,19 @@ struct Error {
     Unknown,   // anything else (`detail`)
   };
   Kind kind = Kind::Unknown;
-  db::Error store;     // for Database
-  std::string detail;  // for Io and Unknown
+  db::Error store{database::Error{}};  // for Database
+  std::string detail;                  // for Io and Unknown
 
-  static Error from(db::Error e) { return {Kind::Database, std::move(e), {}}; }
-  static Error io(std::string text) { return {Kind::Io, {}, std::move(text)}; }
-  static Error unknown(std::string text) { return {Kind::Unknown, {}, std::move(text)}; }
+  // The store failed: Database.
+  explicit Error(db::Error e) : kind(Kind::Database), store(std::move(e)) {}
+  static Error io(std::string text) { return Error(Kind::Io, std::move(text)); }
+  static Error unknown(std::string text) { return Error(Kind::Unknown, std::move(text)); }
 
   std::string to_string() const;
   std::string debug_string() const;
+
+ private:
+  Error(Kind k, std::string text) : kind(k), detail(std::move(text)) {}
 };
 
 // The core library's error for a device failure: its Device variant ("Device: ...").

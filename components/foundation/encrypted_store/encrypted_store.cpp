@@ -15,6 +15,8 @@
 
 #include "components/base/crypto/hash_blake3.h"
 #include "components/base/crypto/random.h"
+#include "components/base/error/kind_table.h"
+#include "components/base/error/try.h"
 #include "components/base/fs/fd.h"
 #include "components/base/log/log.h"
 #include "components/base/text/display.h"
@@ -127,46 +129,35 @@ int change_mode_of_descriptor(int fd, unsigned mode) {
 
 }  // namespace
 
+namespace {
+
+struct StoreErrorRow {
+  EncryptedStoreError::Kind kind;
+  std::string_view name;  // the snake_case name logs carry
+  // The display text, with {path} and {detail} standing for the error's path and detail.
+  std::string_view display;
+};
+
+using SK = EncryptedStoreError::Kind;
+
+constexpr base::error::KindTable<SK, SK::Codec, StoreErrorRow> kStoreErrorKinds{{
+    {SK::Io, "io", "i/o error at {path}: {detail}"},
+    {SK::Decrypt, "decrypt", "decryption failed for {path} (wrong master key or tampered file)"},
+    {SK::Encrypt, "encrypt", "encryption failed"},
+    {SK::Corrupt, "corrupt", "corrupt store file {path}: {detail}"},
+    {SK::InvalidMasterKey, "invalid_master_key", "invalid master key: {detail}"},
+    {SK::KeyVault, "key_vault", "key vault error: {detail}"},
+    {SK::Codec, "codec", "codec error: {detail}"},
+}};
+
+}  // namespace
+
 std::string EncryptedStoreError::to_string() const {
-  switch (kind) {
-    case Kind::Io:
-      return fmt::format("i/o error at {}: {}", path.string(), detail);
-    case Kind::Decrypt:
-      return fmt::format("decryption failed for {} (wrong master key or tampered file)",
-                         path.string());
-    case Kind::Encrypt:
-      return "encryption failed";
-    case Kind::Corrupt:
-      return fmt::format("corrupt store file {}: {}", path.string(), detail);
-    case Kind::InvalidMasterKey:
-      return "invalid master key: " + detail;
-    case Kind::KeyVault:
-      return "key vault error: " + detail;
-    case Kind::Codec:
-      return "codec error: " + detail;
-  }
-  return detail;
+  return fmt::format(fmt::runtime(kStoreErrorKinds[kind].display), fmt::arg("path", path.string()),
+                     fmt::arg("detail", detail));
 }
 
-std::string_view EncryptedStoreError::kind_name() const {
-  switch (kind) {
-    case Kind::Io:
-      return "io";
-    case Kind::Decrypt:
-      return "decrypt";
-    case Kind::Encrypt:
-      return "encrypt";
-    case Kind::Corrupt:
-      return "corrupt";
-    case Kind::InvalidMasterKey:
-      return "invalid_master_key";
-    case Kind::KeyVault:
-      return "key_vault";
-    case Kind::Codec:
-      return "codec";
-  }
-  return "codec";
-}
+std::string_view EncryptedStoreError::kind_name() const { return kStoreErrorKinds.name(kind); }
 
 // ---- MasterKey ----
 
@@ -371,30 +362,28 @@ std::expected<std::optional<Bytes>, EncryptedStoreError> EncryptedStore::get(
   auto content = read_whole(path);
   if (!content) return std::unexpected(io(path, content.error()));
   if (!*content) return std::optional<Bytes>{};
-  auto record = decrypt(path, **content);
-  if (!record) return std::unexpected(record.error());
-  if (record->name != key) {
+  auto record = VANTOREL_TRY(decrypt(path, **content));
+  if (record.name != key) {
     const std::string reason =
-        fmt::format("record holds key {}, expected {}", base::text::debug_quote(record->name),
+        fmt::format("record holds key {}, expected {}", base::text::debug_quote(record.name),
                     base::text::debug_quote(key));
-    base::secure_zero(record->value);
+    base::secure_zero(record.value);
     return std::unexpected(corrupt(path, reason));
   }
-  return std::optional<Bytes>{std::move(record->value)};
+  return std::optional<Bytes>{std::move(record.value)};
 }
 
 std::expected<std::optional<std::string>, EncryptedStoreError> EncryptedStore::get_str(
     std::string_view key) const {
-  auto value = get(key);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::optional<std::string>{};
-  if (auto bad = base::text::validate_utf8(**value)) {
-    base::secure_zero(**value);
+  auto value = VANTOREL_TRY(get(key));
+  if (!value) return std::optional<std::string>{};
+  if (auto bad = base::text::validate_utf8(*value)) {
+    base::secure_zero(*value);
     return std::unexpected(
         corrupt(file_path(key), "value is not valid UTF-8: " + bad->to_string()));
   }
-  std::string text(base::as_chars(**value));
-  base::secure_zero(**value);
+  std::string text(base::as_chars(*value));
+  base::secure_zero(*value);
   return std::optional<std::string>{std::move(text)};
 }
 

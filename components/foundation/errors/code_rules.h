@@ -1,9 +1,22 @@
 #pragma once
 
 // The code rules that depend on no particular module: how a failed HTTP request, a gRPC status
-// or an S3 service message maps to a ClipErrorCode. Each module's own rule (cloud sync, nearby
-// sync, bundles, ...) lives with that module's error and calls these where its error carries
-// such a failure. Pure functions; thread-safe.
+// or an S3 service message maps to a ClipErrorCode. Each module's own rule lives with that
+// module's error, beside the conversion into the core library's error, and calls these where its
+// error carries such a failure. Pure functions; thread-safe.
+//
+// The rules and where they live:
+// - clip database: `kit::db::clip_error_code` (components/kit/db/error.h);
+// - document: `kit::file::doc::doc_error_code` (components/kit/file/doc/error.h), for the
+//   variants the doc error has; its Pack, Bundle and Io variants arrive with those modules;
+// - template: `kit::file::template_::template_error_code` (components/kit/file/template/error.h),
+//   for Other; the checking, filling-in and Pack variants arrive with the code that raises them;
+// - the variants whose code is fixed whatever they wrap (Device, Keychain, Spack, Clipboard, Io,
+//   Json, ...) take it from the kit error's own kind table.
+// Waiting for the modules that define their error types: the bundle, pack and package rules
+// (bundles and packs), collections, alias pattern, deep link, query, update, database sync and
+// sync, cloud sync with its token, storage, downloader and broadcast channel rules, and the
+// nearby, connectivity, security, session, server and client rules.
 
 #include <optional>
 #include <string_view>
@@ -11,6 +24,15 @@
 #include "components/foundation/errors/clip_error_code.h"
 
 namespace vantorel::foundation::errors {
+
+// The row of a kind table (base/error/kind_table.h) that is a module's code rule: each kind of
+// the module's error with its name and the code it gives.
+template <class Kind>
+struct KindCode {
+  Kind kind;
+  std::string_view name;
+  ClipErrorCode code;
+};
 
 // What the rules need to know of a failed HTTP request.
 struct HttpFailure {

@@ -47,39 +47,19 @@ Error::Error(const KeychainError& error) : Error(wrap<Kind::Keychain>(error)) {}
 Error::Error(const SpackError& error) : Error(wrap<Kind::Spack>(error)) {}
 
 std::string Error::to_string() const {
-  const std::string_view name = kind_name(kind_);
-  switch (kind_) {
-    case Kind::TombstonedResurrection:
-      return fmt::format("{}: clip {} is locally deleted, resurrection blocked", name, text_);
-    case Kind::VacuumBusy:
-      return "VacuumBusy: database is locked during VACUUM, please retry later";
-    case Kind::BackupVersionTooNew:
-      return "BackupVersionTooNew: archive was created by a newer version of vantorel-kit";
-    case Kind::BackupPasswordRequired:
-      return "BackupPasswordRequired: archive is encrypted but no password was provided";
-    case Kind::WrongBackupPassword:
-      return "WrongBackupPassword: the provided password did not decrypt the archive";
-    case Kind::RestoreRollbackIncomplete:
-      return fmt::format(
-          "{}: restore failed and rollback of pre-restore backup(s) was incomplete, local data "
-          "state is uncertain: original error = {}; rollback failures = {}",
-          name, text_, rollback_failures_);
-    case Kind::RestartRequired:
-      return "RestartRequired: a backup restore has taken place; the app must be restarted "
-             "before any further writes are allowed";
-    case Kind::IndexUnavailable:
-      return "IndexUnavailable: search index not built on this process (non-owner role)";
-    default:
-      break;
+  const auto& info = kind_info(kind_);
+  if (info.shape == ErrorShape::Fixed) {
+    return fmt::format(fmt::runtime(info.fixed_text), fmt::arg("text", text_),
+                       fmt::arg("rollback_failures", rollback_failures_));
   }
-  return fmt::format("{}: {}", name, inner_ ? inner_->text : text_);
+  return base::error::wrapped_text(info.name, inner_ ? inner_->text : text_);
 }
 
 std::string Error::debug_string() const {
   const std::string_view name = kind_name(kind_);
-  if (inner_) return fmt::format("{}({})", name, inner_->debug);
+  if (inner_) return base::error::wrapped_debug(name, inner_->debug);
   if (kind_info(kind_).shape == ErrorShape::Text || kind_ == Kind::TombstonedResurrection) {
-    return fmt::format("{}({})", name, base::text::debug_quote(text_));
+    return base::error::quoted_debug(name, text_);
   }
   if (kind_ == Kind::RestoreRollbackIncomplete) {
     return fmt::format("{} {{ original: {}, rollback_failures: {} }}", name,

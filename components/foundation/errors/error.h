@@ -21,7 +21,7 @@
 #include <string_view>
 #include <utility>
 
-#include "components/base/text/display.h"
+#include "components/base/error/error_text.h"
 #include "components/foundation/errors/clip_error_code.h"
 #include "components/foundation/errors/error_kind.h"
 #include "components/foundation/errors/keychain_error.h"
@@ -48,9 +48,9 @@ class Error {
   };
 
   // The texts of any error, with the code the caller's rule gave it.
-  template <base::text::Displayable E>
+  template <base::error::WrappableError E>
   static Inner inner_of(const E& error, ClipErrorCode code = ClipErrorCode::Internal) {
-    return {base::text::display_text(error), base::text::debug_text(error), code};
+    return {base::error::display_text(error), base::error::debug_text(error), code};
   }
 
   // Wraps the error of a module whose code rule decides the code (Bundle, Doc, CloudSync,
@@ -60,14 +60,14 @@ class Error {
   static Error wrap(Inner inner) requires(kind_info(K).shape == ErrorShape::WrapsRuled) {
     return make_wrapped(K, std::move(inner));
   }
-  template <Kind K, base::text::Displayable E>
+  template <Kind K, base::error::WrappableError E>
   static Error wrap(const E& error,
                     ClipErrorCode code) requires(kind_info(K).shape == ErrorShape::WrapsRuled) {
     return make_wrapped(K, inner_of(error, code));
   }
 
   // Wraps an error whose code this variant fixes (AddrParse, Io, Json, Keychain, ...).
-  template <Kind K, base::text::Displayable E>
+  template <Kind K, base::error::WrappableError E>
   static Error wrap(const E& error) requires(kind_info(K).shape == ErrorShape::Wraps) {
     return make_wrapped(K, inner_of(error));
   }

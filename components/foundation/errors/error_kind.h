@@ -7,10 +7,10 @@
 // - Fixed: a fixed message (some with a value in it).
 // Constants only; thread-safe.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "components/base/error/kind_table.h"
 #include "components/foundation/errors/clip_error_code.h"
 
 namespace vantorel::foundation::errors {
@@ -67,10 +67,8 @@ enum class ErrorKind : std::uint8_t {
   RestartRequired,
   Update,
   IndexUnavailable,
-  DatabaseSyncV2,
+  DatabaseSyncV2,  // the last kind: the table below names it
 };
-
-inline constexpr std::size_t kErrorKindCount = 52;
 
 enum class ErrorShape { Wraps, WrapsRuled, Text, Fixed };
 
@@ -80,6 +78,9 @@ struct ErrorKindInfo {
   ErrorShape shape;
   ClipErrorCode code;  // unused for WrapsRuled: the wrapped error brings its code
   bool reports_source;
+  // The display text of a Fixed variant, with {text} for its value (the clip id, the original
+  // error) and {rollback_failures}; empty for the other shapes.
+  std::string_view fixed_text = {};
 };
 
 namespace detail {
@@ -88,7 +89,7 @@ using K = ErrorKind;
 using S = ErrorShape;
 using C = ClipErrorCode;
 
-inline constexpr std::array<ErrorKindInfo, kErrorKindCount> kErrorKinds{{
+inline constexpr base::error::KindTable<K, K::DatabaseSyncV2, ErrorKindInfo> kErrorKinds{{
     {K::AddrParse, "AddrParse", S::Wraps, C::Internal, true},
     {K::BincodeDecode, "BincodeDecode", S::Wraps, C::SerializationError, true},
     {K::BincodeEncode, "BincodeEncode", S::Wraps, C::SerializationError, true},
@@ -129,37 +130,39 @@ inline constexpr std::array<ErrorKindInfo, kErrorKindCount> kErrorKinds{{
     {K::Ocr, "Ocr", S::Text, C::Internal, false},
     {K::Unknown, "Unknown", S::Text, C::Internal, false},
     {K::Unsupported, "Unsupported", S::Text, C::NotSupported, false},
-    {K::TombstonedResurrection, "TombstonedResurrection", S::Fixed, C::Internal, false},
-    {K::VacuumBusy, "VacuumBusy", S::Fixed, C::DatabaseBusy, false},
+    {K::TombstonedResurrection, "TombstonedResurrection", S::Fixed, C::Internal, false,
+     "TombstonedResurrection: clip {text} is locally deleted, resurrection blocked"},
+    {K::VacuumBusy, "VacuumBusy", S::Fixed, C::DatabaseBusy, false,
+     "VacuumBusy: database is locked during VACUUM, please retry later"},
     {K::DirectoryWalk, "DirectoryWalk", S::Wraps, C::Internal, true},
-    {K::BackupVersionTooNew, "BackupVersionTooNew", S::Fixed, C::NotSupported, false},
+    {K::BackupVersionTooNew, "BackupVersionTooNew", S::Fixed, C::NotSupported, false,
+     "BackupVersionTooNew: archive was created by a newer version of vantorel-kit"},
     {K::BackupChecksumMismatch, "BackupChecksumMismatch", S::Text, C::CorruptData, false},
-    {K::BackupPasswordRequired, "BackupPasswordRequired", S::Fixed, C::EncryptedNoPassword, false},
-    {K::WrongBackupPassword, "WrongBackupPassword", S::Fixed, C::WrongPassword, false},
-    {K::RestoreRollbackIncomplete, "RestoreRollbackIncomplete", S::Fixed, C::Internal, false},
-    {K::RestartRequired, "RestartRequired", S::Fixed, C::Internal, false},
+    {K::BackupPasswordRequired, "BackupPasswordRequired", S::Fixed, C::EncryptedNoPassword, false,
+     "BackupPasswordRequired: archive is encrypted but no password was provided"},
+    {K::WrongBackupPassword, "WrongBackupPassword", S::Fixed, C::WrongPassword, false,
+     "WrongBackupPassword: the provided password did not decrypt the archive"},
+    {K::RestoreRollbackIncomplete, "RestoreRollbackIncomplete", S::Fixed, C::Internal, false,
+     "RestoreRollbackIncomplete: restore failed and rollback of pre-restore backup(s) was "
+     "incomplete, local data state is uncertain: original error = {text}; rollback failures = "
+     "{rollback_failures}"},
+    {K::RestartRequired, "RestartRequired", S::Fixed, C::Internal, false,
+     "RestartRequired: a backup restore has taken place; the app must be restarted before any "
+     "further writes are allowed"},
     {K::Update, "Update", S::WrapsRuled, C::Internal, true},
-    {K::IndexUnavailable, "IndexUnavailable", S::Fixed, C::Internal, false},
+    {K::IndexUnavailable, "IndexUnavailable", S::Fixed, C::Internal, false,
+     "IndexUnavailable: search index not built on this process (non-owner role)"},
     {K::DatabaseSyncV2, "DatabaseSyncV2", S::WrapsRuled, C::Internal, true},
 }};
 
-constexpr bool table_follows_declaration_order() {
-  for (std::size_t i = 0; i < kErrorKinds.size(); ++i) {
-    if (static_cast<std::size_t>(kErrorKinds[i].kind) != i) return false;
-  }
-  return true;
-}
-static_assert(table_follows_declaration_order());
-static_assert(static_cast<std::size_t>(ErrorKind::DatabaseSyncV2) + 1 == kErrorKindCount);
-
 }  // namespace detail
 
-constexpr const ErrorKindInfo& kind_info(ErrorKind kind) {
-  return detail::kErrorKinds[static_cast<std::size_t>(kind)];
-}
+inline constexpr std::size_t kErrorKindCount = detail::kErrorKinds.size();
+
+constexpr const ErrorKindInfo& kind_info(ErrorKind kind) { return detail::kErrorKinds[kind]; }
 
 // The variant's name ("AddrParse", "DatabaseSyncV2", ...).
-constexpr std::string_view kind_name(ErrorKind kind) { return kind_info(kind).name; }
+constexpr std::string_view kind_name(ErrorKind kind) { return detail::kErrorKinds.name(kind); }
 
 constexpr bool wraps_error(ErrorKind kind) {
   return kind_info(kind).shape == ErrorShape::Wraps ||

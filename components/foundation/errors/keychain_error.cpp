@@ -3,49 +3,33 @@
 #include <string_view>
 #include <utility>
 
+#include "components/base/error/kind_table.h"
 #include "components/base/text/display.h"
 
 namespace vantorel::foundation::errors {
 
 namespace {
 
-std::string_view name(KeychainError::Kind kind) {
-  using K = KeychainError::Kind;
-  switch (kind) {
-    case K::Instance:
-      return "Instance";
-    case K::Create:
-      return "Create";
-    case K::Delete:
-      return "Delete";
-    case K::Query:
-      return "Query";
-    case K::Update:
-      return "Update";
-    case K::Parse:
-      return "Parse";
-    case K::NotFound:
-      return "NotFound";
-    case K::NoPrivateKey:
-      return "NoPrivateKey";
-  }
-  return "Instance";
-}
-
 enum class Texts { None, One, Two };
 
-Texts texts_of(KeychainError::Kind kind) {
-  using K = KeychainError::Kind;
-  switch (kind) {
-    case K::Instance:
-    case K::NotFound:
-      return Texts::One;
-    case K::NoPrivateKey:
-      return Texts::None;
-    default:
-      return Texts::Two;
-  }
-}
+struct KindRow {
+  KeychainError::Kind kind;
+  std::string_view name;
+  Texts texts;
+};
+
+using K = KeychainError::Kind;
+
+constexpr base::error::KindTable<K, K::NoPrivateKey, KindRow> kKinds{{
+    {K::Instance, "Instance", Texts::One},
+    {K::Create, "Create", Texts::Two},
+    {K::Delete, "Delete", Texts::Two},
+    {K::Query, "Query", Texts::Two},
+    {K::Update, "Update", Texts::Two},
+    {K::Parse, "Parse", Texts::Two},
+    {K::NotFound, "NotFound", Texts::One},
+    {K::NoPrivateKey, "NoPrivateKey", Texts::None},
+}};
 
 }  // namespace
 
@@ -73,8 +57,8 @@ KeychainError KeychainError::not_found(std::string text) {
 KeychainError KeychainError::no_private_key() { return {Kind::NoPrivateKey, {}, {}}; }
 
 std::string KeychainError::to_string() const {
-  std::string out(name(kind));
-  switch (texts_of(kind)) {
+  std::string out(kKinds.name(kind));
+  switch (kKinds[kind].texts) {
     case Texts::None:
       break;
     case Texts::One:
@@ -88,8 +72,8 @@ std::string KeychainError::to_string() const {
 }
 
 std::string KeychainError::debug_string() const {
-  std::string out(name(kind));
-  switch (texts_of(kind)) {
+  std::string out(kKinds.name(kind));
+  switch (kKinds[kind].texts) {
     case Texts::None:
       break;
     case Texts::One:

@@ -1,29 +1,27 @@
 #include "components/foundation/errors/spack_error.h"
 
-#include <string_view>
+#include "components/base/error/kind_table.h"
 
 namespace vantorel::foundation::errors {
 
 namespace {
 
-std::string_view name(SpackError::Kind kind) {
-  switch (kind) {
-    case SpackError::Kind::Core:
-      return "Core";
-    case SpackError::Kind::QrSvg:
-      return "QrSvg";
-    case SpackError::Kind::QrPng:
-      return "QrPng";
-  }
-  return "Core";
-}
+using K = SpackError::Kind;
+
+constexpr base::error::KindTable<K, K::QrPng> kKinds{{
+    {K::Core, "Core"},
+    {K::QrSvg, "QrSvg"},
+    {K::QrPng, "QrPng"},
+}};
 
 }  // namespace
 
-std::string SpackError::to_string() const { return std::string(name(kind)) + ": " + inner; }
+std::string SpackError::to_string() const {
+  return base::error::wrapped_text(kKinds.name(kind), inner);
+}
 
 std::string SpackError::debug_string() const {
-  return std::string(name(kind)) + "(" + inner_debug + ")";
+  return base::error::wrapped_debug(kKinds.name(kind), inner_debug);
 }
 
 }  // namespace vantorel::foundation::errors

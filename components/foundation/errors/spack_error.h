@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "components/base/text/display.h"
+#include "components/base/error/error_text.h"
 
 namespace vantorel::foundation::errors {
 
@@ -22,9 +22,9 @@ struct SpackError {
   std::string inner;        // the wrapped error's display text (also the cause)
   std::string inner_debug;  // its debug text
 
-  template <base::text::Displayable E>
+  template <base::error::WrappableError E>
   static SpackError wrap(Kind kind, const E& error) {
-    return {kind, base::text::display_text(error), base::text::debug_text(error)};
+    return {kind, base::error::display_text(error), base::error::debug_text(error)};
   }
 
   // "Core: inner", "QrSvg: inner", "QrPng: inner".

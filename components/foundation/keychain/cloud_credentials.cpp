@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/base/codec/bincode.h"
+#include "components/base/error/try.h"
 #include "components/foundation/keychain/record_json.h"
 
 namespace vantorel::foundation::keychain {
@@ -205,30 +206,23 @@ std::optional<WebConfig> web_config_of(const json* v) {
 
 // ---- bincode ----
 
-#define VANTOREL_TRY_READ(target, expr)          \
-  do {                                           \
-    auto _r = (expr);                            \
-    if (!_r) return std::unexpected(_r.error()); \
-    target = std::move(*_r);                     \
-  } while (false)
-
 std::expected<BasicAuth, CodecError> basic_auth_of(BincodeReader& r) {
   BasicAuth a;
-  VANTOREL_TRY_READ(a.username, r.read_string());
-  VANTOREL_TRY_READ(a.password, r.read_string());
+  a.username = VANTOREL_TRY(r.read_string());
+  a.password = VANTOREL_TRY(r.read_string());
   return a;
 }
 
 std::expected<DigestAuth, CodecError> digest_auth_of(BincodeReader& r) {
   DigestAuth a;
-  VANTOREL_TRY_READ(a.username, r.read_string());
-  VANTOREL_TRY_READ(a.password, r.read_string());
-  VANTOREL_TRY_READ(a.params.realm, r.read_option_string());
-  VANTOREL_TRY_READ(a.params.nonce, r.read_option_string());
-  VANTOREL_TRY_READ(a.params.qop, r.read_option_string());
-  VANTOREL_TRY_READ(a.params.nc, r.read_option_string());
-  VANTOREL_TRY_READ(a.params.cnonce, r.read_option_string());
-  VANTOREL_TRY_READ(a.params.opaque, r.read_option_string());
+  a.username = VANTOREL_TRY(r.read_string());
+  a.password = VANTOREL_TRY(r.read_string());
+  a.params.realm = VANTOREL_TRY(r.read_option_string());
+  a.params.nonce = VANTOREL_TRY(r.read_option_string());
+  a.params.qop = VANTOREL_TRY(r.read_option_string());
+  a.params.nc = VANTOREL_TRY(r.read_option_string());
+  a.params.cnonce = VANTOREL_TRY(r.read_option_string());
+  a.params.opaque = VANTOREL_TRY(r.read_option_string());
   return a;
 }
 
@@ -271,14 +265,14 @@ std::optional<WebCredential> web_credential_from_json(std::string_view text) {
 std::expected<S3Credential, CodecError> s3_credential_from_bincode(base::ByteView bytes) {
   BincodeReader r(bytes);
   S3Credential c;
-  VANTOREL_TRY_READ(c.token.access_key, r.read_string());
-  VANTOREL_TRY_READ(c.token.secret_key, r.read_string());
-  VANTOREL_TRY_READ(c.token.session_token, r.read_option_string());
-  VANTOREL_TRY_READ(c.config.endpoint, r.read_string());
-  VANTOREL_TRY_READ(c.config.region, r.read_string());
-  VANTOREL_TRY_READ(c.config.bucket, r.read_string());
-  VANTOREL_TRY_READ(c.config.use_ssl, r.read_bool());
-  VANTOREL_TRY_READ(c.config.force_path_style, r.read_bool());
+  c.token.access_key = VANTOREL_TRY(r.read_string());
+  c.token.secret_key = VANTOREL_TRY(r.read_string());
+  c.token.session_token = VANTOREL_TRY(r.read_option_string());
+  c.config.endpoint = VANTOREL_TRY(r.read_string());
+  c.config.region = VANTOREL_TRY(r.read_string());
+  c.config.bucket = VANTOREL_TRY(r.read_string());
+  c.config.use_ssl = VANTOREL_TRY(r.read_bool());
+  c.config.force_path_style = VANTOREL_TRY(r.read_bool());
   return c;
 }
 
@@ -287,27 +281,26 @@ std::expected<WebCredential, CodecError> web_credential_from_bincode(base::ByteV
   WebCredential c;
   const std::size_t tag_offset = r.offset();
   std::uint32_t variant = 0;
-  VANTOREL_TRY_READ(variant, r.read_variant());
+  variant = VANTOREL_TRY(r.read_variant());
   switch (variant) {
     case 0:
       c.token = AnonymousAccess{};
       break;
     case 1:
-      VANTOREL_TRY_READ(c.token, basic_auth_of(r));
+      c.token = VANTOREL_TRY(basic_auth_of(r));
       break;
     case 2:
-      VANTOREL_TRY_READ(c.token, digest_auth_of(r));
+      c.token = VANTOREL_TRY(digest_auth_of(r));
       break;
     default:
       return std::unexpected(CodecError{CodecError::Kind::Corrupt,
                                         "unknown WebDAV token variant " + std::to_string(variant) +
                                             " at offset " + std::to_string(tag_offset)});
   }
-  VANTOREL_TRY_READ(c.config.url, r.read_string());
-  VANTOREL_TRY_READ(c.config.root, r.read_option_string());
+  c.config.url = VANTOREL_TRY(r.read_string());
+  c.config.root = VANTOREL_TRY(r.read_option_string());
   return c;
 }
 
 }  // namespace vantorel::foundation::keychain
 
-#undef VANTOREL_TRY_READ

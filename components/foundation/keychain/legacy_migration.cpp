@@ -3,6 +3,7 @@
 
 #include "components/base/codec/base91.h"
 #include "components/base/codec/lzma2_raw.h"
+#include "components/base/error/try.h"
 #include "components/base/log/log.h"
 #include "components/base/text/utf8.h"
 #include "components/foundation/keychain/keychain_manager.h"
@@ -49,15 +50,14 @@ std::expected<base::Bytes, base::CodecError> legacy_decode_and_decompress(
 
 std::expected<std::string, base::CodecError> legacy_decode_and_decompress_string(
     std::string_view item_text) {
-  auto plain = legacy_decode_and_decompress(item_text);
-  if (!plain) return std::unexpected(plain.error());
-  if (auto bad = base::text::validate_utf8(*plain)) {
-    base::secure_zero(*plain);
+  auto plain = VANTOREL_TRY(legacy_decode_and_decompress(item_text));
+  if (auto bad = base::text::validate_utf8(plain)) {
+    base::secure_zero(plain);
     return std::unexpected(
         base::CodecError{base::CodecError::Kind::Corrupt, "not UTF-8: " + bad->to_string()});
   }
-  std::string text(base::as_chars(*plain));
-  base::secure_zero(*plain);
+  std::string text(base::as_chars(plain));
+  base::secure_zero(plain);
   return text;
 }
 

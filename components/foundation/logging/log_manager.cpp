@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "components/base/error/try.h"
 #include "components/base/fs/fd.h"
 #include "components/base/text/utf8.h"
 #include "components/foundation/logging/log_line.h"
@@ -249,7 +250,7 @@ std::expected<std::string, Error> LogManager::export_logs(const LogExportInfo& i
         io_error(fmt::format("cannot remove the earlier archive: {}", errno_text(errno))));
   }
   ArchiveWriter writer;
-  if (auto r = writer.open(archive_path); !r) return std::unexpected(r.error());
+  VANTOREL_TRY(writer.open(archive_path));
 
   // The walk's order is the file system's; sorting makes archives of the same files identical.
   std::vector<fs::path> found;
@@ -271,7 +272,7 @@ std::expected<std::string, Error> LogManager::export_logs(const LogExportInfo& i
       return std::unexpected(Error::wrap<ErrorKind::StripPrefix>(std::string("prefix not found")));
     }
     ArchivedFile file{base::text::lossy_utf8(relative.native()), 0, std::nullopt};
-    if (auto r = writer.add_file(path, relative.native()); !r) return std::unexpected(r.error());
+    VANTOREL_TRY(writer.add_file(path, relative.native()));
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
       file.bytes = static_cast<std::uint64_t>(st.st_size);
@@ -314,8 +315,8 @@ std::expected<std::string, Error> LogManager::export_logs(const LogExportInfo& i
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(Error::wrap<ErrorKind::Json>(std::string(e.what())));
   }
-  if (auto r = writer.add_bytes("manifest.json", text, now); !r) return std::unexpected(r.error());
-  if (auto r = writer.finish(); !r) return std::unexpected(r.error());
+  VANTOREL_TRY(writer.add_bytes("manifest.json", text, now));
+  VANTOREL_TRY(writer.finish());
   return base::text::lossy_utf8(archive_path.native());
 }
 

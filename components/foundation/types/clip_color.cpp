@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "components/base/error/try.h"
+
 namespace vantorel::foundation::types {
 
 namespace {
@@ -79,9 +81,8 @@ std::expected<ClipColor, ValueError> ClipColor::from_json(const nlohmann::json& 
           ValueError{fmt::format("invalid length {}, expected 3 elements", value.size())});
     }
     for (std::size_t i = 0; i < 3; ++i) {
-      auto t = text_of(value[i]);
-      if (!t) return std::unexpected(t.error());
-      texts[i] = std::move(*t);
+      auto t = VANTOREL_TRY(text_of(value[i]));
+      texts[i] = std::move(t);
     }
   } else if (value.is_object()) {
     for (std::size_t i = 0; i < 3; ++i) {
@@ -89,9 +90,8 @@ std::expected<ClipColor, ValueError> ClipColor::from_json(const nlohmann::json& 
       if (it == value.end()) {
         return std::unexpected(ValueError{fmt::format("missing field `{}`", kFields[i])});
       }
-      auto t = text_of(*it);
-      if (!t) return std::unexpected(t.error());
-      texts[i] = std::move(*t);
+      auto t = VANTOREL_TRY(text_of(*it));
+      texts[i] = std::move(t);
     }
   } else {
     return std::unexpected(

@@ -85,7 +85,7 @@ void BM_UpsertBundleSequential(benchmark::State& state) {
     auto db = open_fresh("sequential.db");
     state.ResumeTiming();
     for (std::int64_t i = 0; i < rows; ++i) {
-      auto r = base::spawn_and_wait(runtime(), db.upsert_bundle_tx(clip(i)));
+      auto r = base::spawn_and_wait(runtime(), db.clips().upsert_bundle_tx(clip(i)));
       if (!r) state.SkipWithError(r.error().to_string().c_str());
     }
   }
@@ -115,7 +115,7 @@ void BM_UpsertBundleConcurrent(benchmark::State& state) {
             int failures = 0;
             for (std::int64_t i = first; i < first + count; ++i) {
               BundleUpsert input = clip(i);
-              auto r = co_await db->upsert_bundle_tx(std::move(input));
+              auto r = co_await db->clips().upsert_bundle_tx(std::move(input));
               if (!r) ++failures;
             }
             co_return failures;
@@ -146,9 +146,9 @@ void BM_UpsertBatched(benchmark::State& state) {
       auto work = [&db, first](database::Connection& c) -> database::Result<void> {
         for (std::int64_t i = first; i < first + kBatch; ++i) {
           const BundleUpsert in = clip(i);
-          if (auto r = ClipDatabase::upsert_source_app_tx(c, *in.app); !r) return r;
-          if (auto r = ClipDatabase::upsert_source_device_tx(c, *in.device); !r) return r;
-          auto times = db.upsert_clip_tx(c, in.clip, in.write_time);
+          if (auto r = ClipStore::upsert_source_app_tx(c, *in.app); !r) return r;
+          if (auto r = ClipStore::upsert_source_device_tx(c, *in.device); !r) return r;
+          auto times = db.clips().upsert_clip_tx(c, in.clip, in.write_time);
           if (!times) return std::unexpected(times.error());
           auto row = NewHistoryIndexRecord::clip_full(
               in.timeline_id, times->created_at, times->updated_at, in.preview_type, std::nullopt,
@@ -232,7 +232,7 @@ void measure(benchmark::State& state, Call call) {
 void BM_TimelineFirstPage(benchmark::State& state) {
   const auto& db = large_db();
   measure(state, [&] {
-    return base::spawn_and_wait(runtime(), db.query_window({}, HistoryWindow::newest(), 50))
+    return base::spawn_and_wait(runtime(), db.clips().query_window({}, HistoryWindow::newest(), 50))
         .has_value();
   });
 }
@@ -242,7 +242,8 @@ void BM_TimelineFirstPageOfClips(benchmark::State& state) {
   const auto& db = large_db();
   measure(state, [&] {
     HistoryQueryFilter clips{.kinds = {"clip"}, .pin = HistoryPinFilter::UnpinnedOnly};
-    return base::spawn_and_wait(runtime(), db.query_window(clips, HistoryWindow::newest(), 50))
+    return base::spawn_and_wait(runtime(),
+                                db.clips().query_window(clips, HistoryWindow::newest(), 50))
         .has_value();
   });
 }
@@ -257,7 +258,7 @@ void BM_TimelineKeysetPage(benchmark::State& state) {
     const std::int64_t i = depth(rng);
     auto cursor =
         HistoryWindow::before(1'700'000'000'000 + (i / 4) * 1000, fmt::format("{:064x}", i));
-    return base::spawn_and_wait(runtime(), db.query_window({}, cursor, 50)).has_value();
+    return base::spawn_and_wait(runtime(), db.clips().query_window({}, cursor, 50)).has_value();
   });
 }
 BENCHMARK(BM_TimelineKeysetPage)->Unit(benchmark::kMicrosecond);
@@ -265,7 +266,7 @@ BENCHMARK(BM_TimelineKeysetPage)->Unit(benchmark::kMicrosecond);
 void BM_SizePage(benchmark::State& state) {
   const auto& db = large_db();
   measure(state, [&] {
-    return base::spawn_and_wait(runtime(), db.query_by_size({}, std::nullopt, 50, true))
+    return base::spawn_and_wait(runtime(), db.storage().query_by_size({}, std::nullopt, 50, true))
         .has_value();
   });
 }
@@ -273,13 +274,15 @@ BENCHMARK(BM_SizePage)->Unit(benchmark::kMicrosecond);
 
 void BM_TagCounts(benchmark::State& state) {
   const auto& db = large_db();
-  measure(state, [&] { return base::spawn_and_wait(runtime(), db.tag_counts()).has_value(); });
+  measure(state,
+          [&] { return base::spawn_and_wait(runtime(), db.clips().tag_counts()).has_value(); });
 }
 BENCHMARK(BM_TagCounts)->Unit(benchmark::kMillisecond);
 
 void BM_DailyCounts(benchmark::State& state) {
   const auto& db = large_db();
-  measure(state, [&] { return base::spawn_and_wait(runtime(), db.daily_counts({})).has_value(); });
+  measure(state,
+          [&] { return base::spawn_and_wait(runtime(), db.clips().daily_counts({})).has_value(); });
 }
 BENCHMARK(BM_DailyCounts)->Unit(benchmark::kMillisecond);
 
@@ -287,7 +290,7 @@ void BM_DailyCountsOfClips(benchmark::State& state) {
   const auto& db = large_db();
   measure(state, [&] {
     HistoryQueryFilter clips{.kinds = {"clip"}};
-    return base::spawn_and_wait(runtime(), db.daily_counts(clips)).has_value();
+    return base::spawn_and_wait(runtime(), db.clips().daily_counts(clips)).has_value();
   });
 }
 BENCHMARK(BM_DailyCountsOfClips)->Unit(benchmark::kMillisecond);

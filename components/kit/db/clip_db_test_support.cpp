@@ -95,7 +95,7 @@ UpsertOutcome ClipDatabaseTest::add_clip(const std::string& id, std::int64_t wri
                                          std::int64_t byte_size) {
   auto input = clip_upsert(id, write_time);
   input.byte_size = byte_size;
-  return ok(db_->upsert_bundle_tx(std::move(input)));
+  return ok(db_->clips().upsert_bundle_tx(std::move(input)));
 }
 
 HistoryIndexRecord ClipDatabaseTest::row(std::string id, std::string type, std::int64_t updated_at,

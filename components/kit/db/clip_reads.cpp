@@ -1,4 +1,4 @@
-// ClipDatabase: timeline reads, item lookups, the filtered reads and the keyset window.
+// ClipStore: timeline reads, item lookups, the filtered reads and the keyset window.
 //
 // Reads that walk the timeline in order under a LIMIT keep the planner on the order index
 // (conditions on other columns carry a unary plus), so a page costs the same at any depth and
@@ -9,18 +9,14 @@
 
 #include <fmt/format.h>
 
-#include "components/kit/db/clip_database.h"
 #include "components/kit/db/clip_database_internal.h"
+#include "components/kit/db/clip_store.h"
 #include "components/kit/db/history_index_ops.h"
+#include "components/kit/db/rows.h"
 #include "components/kit/db/sql_util.h"
 
 namespace vantorel::kit::db {
 
-namespace asio = boost::asio;
-namespace database = foundation::database;
-using database::Row;
-using internal::from_runner;
-using internal::kRetry;
 using internal::to_sql;
 
 namespace {
@@ -43,49 +39,73 @@ std::string pin_condition(HistoryPinFilter pin) {
 
 std::string_view direction(bool ascending) { return ascending ? "ASC" : "DESC"; }
 
-// Loads the whitelist of a filter that carries ids.
-database::Result<void> load_whitelist(ClipDatabase::Connection& conn,
-                                      const HistoryQueryFilter& filter) {
-  if (!filter.ids) return {};
-  return prepare_history_whitelist(conn, *filter.ids);
+// Migrates first, so a filter that matches nothing still reports a failed migration.
+asio::awaitable<Result<std::vector<std::string>>> ids_with_filter(database::SqliteDatabase db,
+                                                                  HistoryQueryFilter filter,
+                                                                  std::int64_t limit) {
+  auto migrated = co_await db.ensure_migrated();
+  if (!migrated) co_return std::unexpected(Error::database(std::move(migrated.error())));
+  if (filter.matches_nothing()) co_return std::vector<std::string>{};
+  auto work = [filter = std::move(filter),
+               limit](Connection& c) -> SqlResult<std::vector<std::string>> {
+    if (auto r = internal::load_whitelist(c, filter); !r)
+      return std::unexpected(std::move(r.error()));
+    SqlArgs args;
+    const auto terms = filter_conditions(filter, FilterRule{.keep_order_index = true}, args);
+    args.add(limit);
+    return c.query_all(
+        fmt::format("SELECT history_index.id FROM {}{} ORDER BY history_index.updated_at ASC, "
+                    "history_index.id ASC LIMIT ?",
+                    history_from_clause(filter), where_clause(terms)),
+        args.params(), [](const Row& r) { return r.get<std::string>(0); });
+  };
+  auto r = co_await internal::read(std::move(db), std::move(work));
+  co_return r;
 }
 
 }  // namespace
 
-// --- Reads of clips --------------------------------------------------------------------------
+namespace internal {
 
-asio::awaitable<Result<std::optional<ClipWithTimestamps>>>
-ClipDatabase::query_by_id_with_timestamps(std::string id) const {
-  auto work = [id = std::move(id)](Connection& c) {
-    return c.query_optional(fmt::format("SELECT {} FROM {} WHERE clips.id = ?",
-                                        internal::kClipWithTimesColumns, kClipJoin),
-                            {id}, internal::read_clip_with_times);
-  };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+database::Result<void> load_whitelist(Connection& conn, const HistoryQueryFilter& filter) {
+  if (!filter.ids) return {};
+  return prepare_history_whitelist(conn, *filter.ids);
 }
 
-asio::awaitable<Result<std::vector<ClipWithTimestamps>>> ClipDatabase::query_all_with_timestamps(
+}  // namespace internal
+
+// --- Reads of clips --------------------------------------------------------------------------
+
+asio::awaitable<Result<std::optional<ClipWithTimestamps>>> ClipStore::query_by_id_with_timestamps(
+    std::string id) const {
+  auto work = [id = std::move(id)](Connection& c) {
+    return c.query_optional(fmt::format("SELECT {} FROM {} WHERE clips.id = ?",
+                                        internal::clip_with_times_columns(), kClipJoin),
+                            {id}, internal::read_clip_with_times);
+  };
+  return internal::read(db(), std::move(work));
+}
+
+asio::awaitable<Result<std::vector<ClipWithTimestamps>>> ClipStore::query_all_with_timestamps(
     bool ascending) const {
   auto work = [ascending](Connection& c) {
     return c.query_all(
         fmt::format("SELECT {} FROM {} ORDER BY history_index.updated_at {}",
-                    internal::kClipWithTimesColumns, kClipJoin, direction(ascending)),
+                    internal::clip_with_times_columns(), kClipJoin, direction(ascending)),
         {}, internal::read_clip_with_times);
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
 asio::awaitable<Result<std::vector<ClipWithTimestamps>>>
-ClipDatabase::query_with_options_with_timestamps(std::optional<std::int64_t> offset,
-                                                 std::int64_t limit, HistoryPinFilter pin,
-                                                 bool ascending) const {
+ClipStore::query_with_options_with_timestamps(std::optional<std::int64_t> offset,
+                                              std::int64_t limit, HistoryPinFilter pin,
+                                              bool ascending) const {
   auto work = [offset, limit, pin, ascending](Connection& c) {
     const std::string condition = pin_condition(pin);
     std::string sql =
         fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {} LIMIT ?",
-                    internal::kClipWithTimesColumns, kClipJoin,
+                    internal::clip_with_times_columns(), kClipJoin,
                     condition.empty() ? "" : " WHERE " + condition, direction(ascending));
     std::vector<database::Param> params = {limit};
     if (offset) {
@@ -94,11 +114,10 @@ ClipDatabase::query_with_options_with_timestamps(std::optional<std::int64_t> off
     }
     return c.query_all(sql, params, internal::read_clip_with_times);
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
-asio::awaitable<Result<std::int64_t>> ClipDatabase::count(HistoryPinFilter pin) const {
+asio::awaitable<Result<std::int64_t>> ClipStore::count(HistoryPinFilter pin) const {
   auto work = [pin](Connection& c) {
     std::string condition;
     if (pin == HistoryPinFilter::PinnedOnly)
@@ -108,13 +127,12 @@ asio::awaitable<Result<std::int64_t>> ClipDatabase::count(HistoryPinFilter pin) 
         "SELECT COUNT(*) FROM clips INNER JOIN history_index ON history_index.id = clips.id{}",
         condition));
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
 // --- Reads of the timeline -------------------------------------------------------------------
 
-asio::awaitable<Result<std::vector<std::string>>> ClipDatabase::batch_query_ids(
+asio::awaitable<Result<std::vector<std::string>>> ClipStore::batch_query_ids(
     BatchQueryBound bound, bool ascending, HistoryPinFilter pin) const {
   auto work = [bound, ascending, pin](Connection& c) {
     std::string sql = "SELECT id FROM history_index WHERE +history_index.type = ?";
@@ -133,76 +151,55 @@ asio::awaitable<Result<std::vector<std::string>>> ClipDatabase::batch_query_ids(
     }
     return c.query_all(sql, params, [](const Row& r) { return r.get<std::string>(0); });
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
-asio::awaitable<Result<std::vector<std::string>>> ClipDatabase::query_all_ids(
-    bool ascending) const {
+asio::awaitable<Result<std::vector<std::string>>> ClipStore::query_all_ids(bool ascending) const {
   auto work = [ascending](Connection& c) {
     return c.query_all(fmt::format("SELECT id FROM history_index WHERE +history_index.type = ? "
                                    "ORDER BY history_index.updated_at {}",
                                    direction(ascending)),
                        {"clip"}, [](const Row& r) { return r.get<std::string>(0); });
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
 asio::awaitable<Result<std::unordered_map<std::string, std::int64_t>>>
-ClipDatabase::query_updated_at_by_ids(std::vector<std::string> ids) const {
-  auto distinct = dedup_ids(std::move(ids));
-  if (distinct.empty()) co_return std::unordered_map<std::string, std::int64_t>{};
-  auto work = [distinct = std::move(distinct)](
-                  Connection& c) -> SqlResult<std::unordered_map<std::string, std::int64_t>> {
-    std::unordered_map<std::string, std::int64_t> out;
-    for (const auto chunk : id_chunks(distinct)) {
-      std::vector<database::Param> params = {"clip"};
-      params.insert(params.end(), chunk.begin(), chunk.end());
-      auto rows = c.for_each(
-          fmt::format("SELECT id, updated_at FROM history_index "
-                      "WHERE +type = ? AND id IN ({})",
-                      placeholders(chunk.size())),
-          params, [&out](const Row& r) { out[r.get<std::string>(0)] = r.get<std::int64_t>(1); });
-      if (!rows) return std::unexpected(std::move(rows.error()));
-    }
-    return out;
-  };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+ClipStore::query_updated_at_by_ids(std::vector<std::string> ids) const {
+  return internal::read_by_ids(
+      db(), std::move(ids),
+      "SELECT id, updated_at FROM history_index WHERE +type = ? AND id IN ({})",
+      [](const Row& r) { return r.get<std::int64_t>(1); }, {"clip"});
 }
 
-asio::awaitable<Result<std::int64_t>> ClipDatabase::count_history_index(
+asio::awaitable<Result<std::int64_t>> ClipStore::count_history_index(
     std::optional<std::string> kind) const {
   auto work = [kind = std::move(kind)](Connection& c) {
     return to_sql(history_index_ops::count(c, kind));
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
-asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipDatabase::query_history_index_by_ids(
+asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipStore::query_history_index_by_ids(
     std::vector<std::string> ids) const {
   auto distinct = dedup_ids(std::move(ids));
-  if (distinct.empty()) co_return std::vector<HistoryIndexRecord>{};
+  if (distinct.empty()) return internal::ready(Result<std::vector<HistoryIndexRecord>>{});
   auto work = [distinct = std::move(distinct)](Connection& c) {
     return to_sql(history_index_ops::query_by_ids(c, distinct));
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
-asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipDatabase::query_history_index_paged(
+asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipStore::query_history_index_paged(
     std::optional<std::int64_t> offset, std::int64_t limit, bool ascending,
     std::optional<std::string> kind) const {
   auto work = [offset, limit, ascending, kind = std::move(kind)](Connection& c) {
     return to_sql(history_index_ops::query_paged(c, offset, limit, ascending, kind));
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
-asio::awaitable<Result<std::optional<HistoryIndexType>>> ClipDatabase::query_history_kind(
+asio::awaitable<Result<std::optional<HistoryIndexType>>> ClipStore::query_history_kind(
     std::string id) const {
   auto work = [id = std::move(id)](Connection& c) -> SqlResult<std::optional<HistoryIndexType>> {
     auto row = to_sql(history_index_ops::query_by_id(c, id));
@@ -210,18 +207,18 @@ asio::awaitable<Result<std::optional<HistoryIndexType>>> ClipDatabase::query_his
     if (!*row) return std::nullopt;
     return history_index_type_from_text((*row)->type);
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
 // --- Filtered reads and the keyset window ----------------------------------------------------
 
-asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipDatabase::query_window(
+asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipStore::query_window(
     HistoryQueryFilter filter, HistoryWindow window, std::int64_t limit) const {
-  if (filter.matches_nothing()) co_return std::vector<HistoryIndexRecord>{};
+  if (filter.matches_nothing()) return internal::ready(Result<std::vector<HistoryIndexRecord>>{});
   auto work = [filter = std::move(filter), window = std::move(window),
                limit](Connection& c) -> SqlResult<std::vector<HistoryIndexRecord>> {
-    if (auto r = load_whitelist(c, filter); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = internal::load_whitelist(c, filter); !r)
+      return std::unexpected(std::move(r.error()));
     SqlArgs args;
     auto terms = filter_conditions(
         filter,
@@ -255,22 +252,21 @@ asio::awaitable<Result<std::vector<HistoryIndexRecord>>> ClipDatabase::query_win
     auto rows =
         c.query_all(fmt::format("SELECT {} FROM {}{} ORDER BY history_index.updated_at {}, "
                                 "history_index.id {} LIMIT ?",
-                                kHistoryIndexColumns, history_from_clause(filter),
-                                where_clause(terms), order, order),
-                    args.params(), [](const Row& r) { return read_history_index_record(r); });
+                                rows::kHistoryIndex.qualified_columns(),
+                                history_from_clause(filter), where_clause(terms), order, order),
+                    args.params(), [](const Row& r) { return rows::kHistoryIndex.read(r); });
     if (!rows) return std::unexpected(std::move(rows.error()));
     if (reverse) std::reverse(rows->begin(), rows->end());
     return std::move(*rows);
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
 asio::awaitable<Result<std::vector<HistoryIndexRecord>>>
-ClipDatabase::query_history_index_by_ids_filtered(std::vector<std::string> ids,
-                                                  HistoryQueryFilter filter) const {
+ClipStore::query_history_index_by_ids_filtered(std::vector<std::string> ids,
+                                               HistoryQueryFilter filter) const {
   auto distinct = dedup_ids(std::move(ids));
-  if (distinct.empty()) co_return std::vector<HistoryIndexRecord>{};
+  if (distinct.empty()) return internal::ready(Result<std::vector<HistoryIndexRecord>>{});
   // The list given here takes the place of the filter's own.
   filter.ids.reset();
   auto work = [distinct = std::move(distinct), filter = std::move(filter)](
@@ -289,13 +285,14 @@ ClipDatabase::query_history_index_by_ids_filtered(std::vector<std::string> ids,
                                      args);
       terms.insert(terms.begin(),
                    fmt::format("history_index.id IN ({})", placeholders(chunk.size())));
-      auto rows = c.for_each(
-          fmt::format("SELECT {} FROM history_index{}", kHistoryIndexColumns, where_clause(terms)),
-          args.params(), [&found](const Row& r) {
-            auto record = read_history_index_record(r);
-            std::string id = record.id;
-            found.emplace(std::move(id), std::move(record));
-          });
+      auto rows =
+          c.for_each(fmt::format("SELECT {} FROM history_index{}",
+                                 rows::kHistoryIndex.qualified_columns(), where_clause(terms)),
+                     args.params(), [&found](const Row& r) {
+                       auto record = rows::kHistoryIndex.read(r);
+                       std::string id = record.id;
+                       found.emplace(std::move(id), std::move(record));
+                     });
       if (!rows) return std::unexpected(std::move(rows.error()));
     }
     std::vector<HistoryIndexRecord> out;
@@ -308,29 +305,12 @@ ClipDatabase::query_history_index_by_ids_filtered(std::vector<std::string> ids,
     }
     return out;
   };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return internal::read(db(), std::move(work));
 }
 
-asio::awaitable<Result<std::vector<std::string>>> ClipDatabase::query_ids_with_filter(
+asio::awaitable<Result<std::vector<std::string>>> ClipStore::query_ids_with_filter(
     HistoryQueryFilter filter, std::int64_t limit) const {
-  auto migrated = co_await db_.ensure_migrated();
-  if (!migrated) co_return std::unexpected(Error::database(std::move(migrated.error())));
-  if (filter.matches_nothing()) co_return std::vector<std::string>{};
-  auto work = [filter = std::move(filter),
-               limit](Connection& c) -> SqlResult<std::vector<std::string>> {
-    if (auto r = load_whitelist(c, filter); !r) return std::unexpected(std::move(r.error()));
-    SqlArgs args;
-    const auto terms = filter_conditions(filter, FilterRule{.keep_order_index = true}, args);
-    args.add(limit);
-    return c.query_all(
-        fmt::format("SELECT history_index.id FROM {}{} ORDER BY history_index.updated_at ASC, "
-                    "history_index.id ASC LIMIT ?",
-                    history_from_clause(filter), where_clause(terms)),
-        args.params(), [](const Row& r) { return r.get<std::string>(0); });
-  };
-  auto r = co_await db_.run_with_retry(kRetry, std::move(work));
-  co_return from_runner(std::move(r));
+  return ids_with_filter(db(), std::move(filter), limit);
 }
 
 }  // namespace vantorel::kit::db

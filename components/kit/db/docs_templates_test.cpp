@@ -47,7 +47,8 @@ class DocsTemplatesTest : public testing::ClipDatabaseTest {
 
   UpsertOutcome write(ClipDoc d, std::optional<std::string> preview = "text",
                       std::int64_t size = 300, SyncIntent intent = SyncIntent::LocalOnly) {
-    return ok(db_->upsert_doc_tx(std::move(d), device("dev1"), std::move(preview), size, intent));
+    return ok(
+        db_->docs().upsert_doc_tx(std::move(d), device("dev1"), std::move(preview), size, intent));
   }
 
   static TemplateRecord tpl(std::string id) {
@@ -63,7 +64,7 @@ class DocsTemplatesTest : public testing::ClipDatabaseTest {
 
 TEST_F(DocsTemplatesTest, AFirstDocWriteStoresRowSnapshotsAndTimeline) {
   EXPECT_EQ(write(doc(3, {"b1", "b2", "b3"})), (UpsertOutcome{UpsertResult::Inserted, now()}));
-  const auto stored = ok(db_->query_doc_by_id("d1"));
+  const auto stored = ok(db_->docs().query_doc_by_id("d1"));
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(*stored, (DocRecord{"d1", "Notes", R"(["a","b"])", std::nullopt, "b3", 3, "dev1"}));
   EXPECT_EQ(scalar<std::string>("SELECT group_concat(id || '/' || source, ' ') FROM "
@@ -88,11 +89,11 @@ TEST_F(DocsTemplatesTest, TheRevisionDecidesWhetherTheDocIsWritten) {
   auto same = doc(3, {"b1", "b2"});
   same.title = "Changed";
   EXPECT_EQ(write(same), (UpsertOutcome{UpsertResult::Unchanged, first}));
-  EXPECT_EQ(ok(db_->query_doc_by_id("d1"))->title, "Notes");
+  EXPECT_EQ(ok(db_->docs().query_doc_by_id("d1"))->title, "Notes");
   EXPECT_EQ(count_rows("doc_snapshots"), 1);
 
   // A pin and a measured size set in between stay through an update.
-  ok(db_->pin("d1"));
+  ok(db_->clips().pin("d1"));
   auto conn = raw();
   ASSERT_TRUE(history_index_ops::update_byte_size(*conn, "d1", 999).has_value());
   tick();
@@ -108,7 +109,7 @@ TEST_F(DocsTemplatesTest, TheRevisionDecidesWhetherTheDocIsWritten) {
   EXPECT_EQ(write(doc(2, {"b1", "b2", "b9"})).result, UpsertResult::Unchanged);
   EXPECT_EQ(timeline("d1"), before);
   EXPECT_EQ(count_rows("doc_snapshots"), 2);
-  EXPECT_EQ(ok(db_->query_doc_by_id("d1"))->revision, 4);
+  EXPECT_EQ(ok(db_->docs().query_doc_by_id("d1"))->revision, 4);
 }
 
 TEST_F(DocsTemplatesTest, AStoredDocWithoutTimelineRowReportsZero) {
@@ -119,24 +120,24 @@ TEST_F(DocsTemplatesTest, AStoredDocWithoutTimelineRowReportsZero) {
 
 TEST_F(DocsTemplatesTest, RevisionsBeyondTheSignedRangeCompareAsTheLargestValue) {
   write(doc(std::uint64_t{1} << 63, {"b1"}));
-  EXPECT_EQ(ok(db_->query_doc_by_id("d1"))->revision, INT64_MAX);
+  EXPECT_EQ(ok(db_->docs().query_doc_by_id("d1"))->revision, INT64_MAX);
   EXPECT_EQ(write(doc(UINT64_MAX, {"b1"})).result, UpsertResult::Unchanged);
 }
 
 TEST_F(DocsTemplatesTest, AnUnknownDeviceIdIsStoredAsNullAndAnUpdateKeepsTheStoredOne) {
   auto d = doc(1, {"b1"});
   d.local_device_id = "nowhere";
-  ok(db_->upsert_doc_tx(d, device(""), std::nullopt, 0, SyncIntent::LocalOnly));
-  EXPECT_EQ(ok(db_->query_doc_by_id("d1"))->device_id, std::nullopt);
+  ok(db_->docs().upsert_doc_tx(d, device(""), std::nullopt, 0, SyncIntent::LocalOnly));
+  EXPECT_EQ(ok(db_->docs().query_doc_by_id("d1"))->device_id, std::nullopt);
 
   d.revision = 2;
   d.local_device_id = "dev1";
-  ok(db_->upsert_doc_tx(d, device("dev1"), std::nullopt, 0, SyncIntent::LocalOnly));
-  EXPECT_EQ(ok(db_->query_doc_by_id("d1"))->device_id, "dev1");
+  ok(db_->docs().upsert_doc_tx(d, device("dev1"), std::nullopt, 0, SyncIntent::LocalOnly));
+  EXPECT_EQ(ok(db_->docs().query_doc_by_id("d1"))->device_id, "dev1");
   d.revision = 3;
   d.local_device_id = "nowhere";
-  ok(db_->upsert_doc_tx(d, device(""), std::nullopt, 0, SyncIntent::LocalOnly));
-  EXPECT_EQ(ok(db_->query_doc_by_id("d1"))->device_id, "dev1");
+  ok(db_->docs().upsert_doc_tx(d, device(""), std::nullopt, 0, SyncIntent::LocalOnly));
+  EXPECT_EQ(ok(db_->docs().query_doc_by_id("d1"))->device_id, "dev1");
 }
 
 TEST_F(DocsTemplatesTest, ABundleListedTwiceGivesOneSnapshotRow) {
@@ -147,7 +148,7 @@ TEST_F(DocsTemplatesTest, ABundleListedTwiceGivesOneSnapshotRow) {
 TEST_F(DocsTemplatesTest, DeletingADocTakesItsSnapshotsAndTimelineAndLeavesATombstone) {
   write(doc(1, {"b1", "b2"}));
   tick();
-  EXPECT_EQ(ok(db_->delete_doc("d1")), 1u);
+  EXPECT_EQ(ok(db_->docs().delete_doc("d1")), 1u);
   EXPECT_EQ(count_rows("docs"), 0);
   EXPECT_EQ(count_rows("doc_snapshots"), 0);
   EXPECT_FALSE(timeline("d1").has_value());
@@ -155,22 +156,22 @@ TEST_F(DocsTemplatesTest, DeletingADocTakesItsSnapshotsAndTimelineAndLeavesATomb
                                 "FROM tombstones WHERE id = 'd1'"),
             fmt::format("doc,{},0", now()));
 
-  EXPECT_EQ(ok(db_->confirm_tombstone("d1")), 1u);
+  EXPECT_EQ(ok(db_->tombstones().confirm_tombstone("d1")), 1u);
   tick();
-  EXPECT_EQ(ok(db_->delete_doc("d1")), 0u);
+  EXPECT_EQ(ok(db_->docs().delete_doc("d1")), 0u);
   EXPECT_EQ(scalar<std::string>("SELECT kind || ',' || deleted_at || ',' || cloud_confirmed "
                                 "FROM tombstones WHERE id = 'd1'"),
             fmt::format("doc,{},0", now()));
-  EXPECT_EQ(ok(db_->delete_doc("never")), 0u);
+  EXPECT_EQ(ok(db_->docs().delete_doc("never")), 0u);
   EXPECT_EQ(scalar<std::string>("SELECT kind FROM tombstones WHERE id = 'never'"), "doc");
 }
 
 TEST_F(DocsTemplatesTest, UpgradingAPinnedClipMakesAPinnedDocAndRemovesTheClip) {
   add_clip("c1", 100);
-  ok(db_->pin("c1"));
+  ok(db_->clips().pin("c1"));
   const auto pin = timeline("c1")->pinned_at;
-  auto out = ok(db_->upgrade_clip_to_doc_tx(doc(0, {"c1"}), device("dev1"), "text", 50,
-                                            SyncIntent::LocalOnly, "c1"));
+  auto out = ok(db_->docs().upgrade_clip_to_doc_tx(doc(0, {"c1"}), device("dev1"), "text", 50,
+                                                   SyncIntent::LocalOnly, "c1"));
   EXPECT_EQ(out.result, UpsertResult::Inserted);
   EXPECT_EQ(timeline("d1")->pinned_at, pin);
   EXPECT_FALSE(timeline("c1").has_value());
@@ -182,8 +183,8 @@ TEST_F(DocsTemplatesTest, UpgradingAPinnedClipMakesAPinnedDocAndRemovesTheClip) 
 TEST_F(DocsTemplatesTest, UpgradingAClipThatIsGoneChangesNothing) {
   add_clip("c1", 100);
   sql("DELETE FROM clips");
-  auto r = wait(db_->upgrade_clip_to_doc_tx(doc(0, {"c1"}), device("dev1"), "text", 50,
-                                            SyncIntent::LocalOnly, "c1"));
+  auto r = wait(db_->docs().upgrade_clip_to_doc_tx(doc(0, {"c1"}), device("dev1"), "text", 50,
+                                                   SyncIntent::LocalOnly, "c1"));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().kind(), Error::Kind::Database);
   EXPECT_EQ(count_rows("docs"), 0);
@@ -197,8 +198,8 @@ TEST_F(DocsTemplatesTest, UpgradingIntoANewerStoredDocStillRecordsSnapshotsAndRe
   write(doc(5, {"b1"}));
   sql("DELETE FROM history_index WHERE id = 'd1'");
   add_clip("c1", 100);
-  auto out = ok(db_->upgrade_clip_to_doc_tx(doc(5, {"b1", "c1"}), device("dev1"), "text", 50,
-                                            SyncIntent::LocalOnly, "c1"));
+  auto out = ok(db_->docs().upgrade_clip_to_doc_tx(doc(5, {"b1", "c1"}), device("dev1"), "text", 50,
+                                                   SyncIntent::LocalOnly, "c1"));
   EXPECT_EQ(out, (UpsertOutcome{UpsertResult::Unchanged, 0}));
   EXPECT_EQ(count_rows("doc_snapshots"), 2);
   EXPECT_EQ(timeline("d1")->updated_at, 0);
@@ -206,7 +207,8 @@ TEST_F(DocsTemplatesTest, UpgradingIntoANewerStoredDocStillRecordsSnapshotsAndRe
 }
 
 TEST_F(DocsTemplatesTest, InsertingATemplateStoresItsRowAndTimeline) {
-  const auto stored = ok(db_->insert_template(device("dev1"), tpl("t1"), 900, SyncIntent::Managed));
+  const auto stored =
+      ok(db_->templates().insert_template(device("dev1"), tpl("t1"), 900, SyncIntent::Managed));
   EXPECT_EQ(stored, tpl("t1"));
   const auto row = timeline("t1");
   EXPECT_EQ(row->type, "template");
@@ -216,33 +218,34 @@ TEST_F(DocsTemplatesTest, InsertingATemplateStoresItsRowAndTimeline) {
   EXPECT_EQ(row->preview_type, std::nullopt);
   EXPECT_EQ(row->byte_size, 900);
   EXPECT_EQ(row->sync_intent, 1);
-  EXPECT_EQ(ok(db_->query_template_by_id("t1")), tpl("t1"));
-  EXPECT_EQ(ok(db_->query_template_by_id("nope")), std::nullopt);
+  EXPECT_EQ(ok(db_->templates().query_template_by_id("t1")), tpl("t1"));
+  EXPECT_EQ(ok(db_->templates().query_template_by_id("nope")), std::nullopt);
 }
 
 TEST_F(DocsTemplatesTest, InsertingAStoredTemplateFailsAndChangesNothing) {
-  ok(db_->insert_template(device("dev1"), tpl("t1"), 900, SyncIntent::Managed));
+  ok(db_->templates().insert_template(device("dev1"), tpl("t1"), 900, SyncIntent::Managed));
   const auto before = timeline("t1");
   tick();
   auto other = tpl("t1");
   other.name = "Other";
-  auto r = wait(db_->insert_template(device("dev2"), other, 1, SyncIntent::LocalOnly));
+  auto r = wait(db_->templates().insert_template(device("dev2"), other, 1, SyncIntent::LocalOnly));
   ASSERT_FALSE(r.has_value());
   EXPECT_TRUE(r.error().database_error().is_constraint_violation()) << r.error().to_string();
-  EXPECT_EQ(ok(db_->query_template_by_id("t1")), tpl("t1"));
+  EXPECT_EQ(ok(db_->templates().query_template_by_id("t1")), tpl("t1"));
   EXPECT_EQ(timeline("t1"), before);
   EXPECT_EQ(count_rows("clip_devices"), 1);
 }
 
 TEST_F(DocsTemplatesTest, UpdatingATemplateWritesGivenColumnsAndPlainTimelineValues) {
-  ok(db_->insert_template(device("dev1"), tpl("t1"), 900, SyncIntent::Managed));
+  ok(db_->templates().insert_template(device("dev1"), tpl("t1"), 900, SyncIntent::Managed));
   const auto created = timeline("t1")->created_at;
   tick();
   auto change = tpl("t1");
   change.description.reset();
   change.revision = 1;  // lower than stored: replaced all the same
   change.name = "Renamed";
-  const auto stored = ok(db_->update_template(device("dev1"), change, 300, SyncIntent::LocalOnly));
+  const auto stored =
+      ok(db_->templates().update_template(device("dev1"), change, 300, SyncIntent::LocalOnly));
   EXPECT_EQ(stored.description, "says hi");
   EXPECT_EQ(stored.name, "Renamed");
   EXPECT_EQ(stored.revision, 1);
@@ -254,7 +257,8 @@ TEST_F(DocsTemplatesTest, UpdatingATemplateWritesGivenColumnsAndPlainTimelineVal
 }
 
 TEST_F(DocsTemplatesTest, UpdatingAnUnknownTemplateFailsAndRollsTheDeviceBack) {
-  auto r = wait(db_->update_template(device("dev7"), tpl("t1"), 1, SyncIntent::LocalOnly));
+  auto r =
+      wait(db_->templates().update_template(device("dev7"), tpl("t1"), 1, SyncIntent::LocalOnly));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().to_string(), "Database: Query: Query returned no rows");
   EXPECT_EQ(count_rows("clip_devices"), 0);
@@ -263,16 +267,16 @@ TEST_F(DocsTemplatesTest, UpdatingAnUnknownTemplateFailsAndRollsTheDeviceBack) {
 TEST_F(DocsTemplatesTest, ATemplateNamingAnUnknownDeviceIsStoredWithoutIt) {
   auto t = tpl("t1");
   t.device_id = "ghost";
-  EXPECT_EQ(ok(db_->insert_template(device(""), t, 1, SyncIntent::LocalOnly)).device_id,
+  EXPECT_EQ(ok(db_->templates().insert_template(device(""), t, 1, SyncIntent::LocalOnly)).device_id,
             std::nullopt);
 }
 
 TEST_F(DocsTemplatesTest, DeletingATemplateLeavesATombstoneOfKindTemplate) {
-  ok(db_->insert_template(device("dev1"), tpl("t1"), 1, SyncIntent::LocalOnly));
-  EXPECT_EQ(ok(db_->delete_template("t1")), 1u);
+  ok(db_->templates().insert_template(device("dev1"), tpl("t1"), 1, SyncIntent::LocalOnly));
+  EXPECT_EQ(ok(db_->templates().delete_template("t1")), 1u);
   EXPECT_FALSE(timeline("t1").has_value());
   EXPECT_EQ(count_rows("templates"), 0);
-  EXPECT_EQ(ok(db_->delete_template("t2")), 0u);
+  EXPECT_EQ(ok(db_->templates().delete_template("t2")), 0u);
   EXPECT_EQ(scalar<std::string>("SELECT group_concat(id || ':' || kind || ':' || cloud_confirmed, "
                                 "' ') FROM (SELECT * FROM tombstones ORDER BY id)"),
             "t1:template:0 t2:template:0");
@@ -286,15 +290,15 @@ TEST_F(DocsTemplatesTest, TagCountsAndTaggedCounts) {
       ('d9', '[ "" , "A" ]');
     INSERT INTO templates (id, tags) VALUES ('t1', '["b","a","a"]'), ('t2', 'not json');
   )sql");
-  EXPECT_EQ(ok(db_->tag_counts()), (std::vector<std::pair<std::string, std::uint64_t>>{
-                                       {"a", 3}, {"b", 3}, {"", 1}, {"A", 1}}));
+  EXPECT_EQ(ok(db_->clips().tag_counts()), (std::vector<std::pair<std::string, std::uint64_t>>{
+                                               {"a", 3}, {"b", 3}, {"", 1}, {"A", 1}}));
   // Stored text that is not "[]" counts as tagged: d1, d2, d5, d6, d7, d8, d9, t1, t2.
-  EXPECT_EQ(ok(db_->count_tagged()), 9);
+  EXPECT_EQ(ok(db_->clips().count_tagged()), 9);
 }
 
 TEST_F(DocsTemplatesTest, WithNothingTaggedTheCountsAreEmpty) {
-  EXPECT_TRUE(ok(db_->tag_counts()).empty());
-  EXPECT_EQ(ok(db_->count_tagged()), 0);
+  EXPECT_TRUE(ok(db_->clips().tag_counts()).empty());
+  EXPECT_EQ(ok(db_->clips().count_tagged()), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "components/kit/db/rows.h"
 #include "components/kit/db/sql_util.h"
 
 namespace vantorel::kit::db {
@@ -33,23 +34,6 @@ constexpr std::string_view kCreateWhitelist =
     "CREATE TEMP TABLE IF NOT EXISTS temp_history_whitelist (id TEXT PRIMARY KEY) WITHOUT ROWID";
 
 }  // namespace
-
-HistoryIndexRecord read_history_index_record(const Row& row, int first) {
-  return HistoryIndexRecord{
-      .id = row.get<std::string>(first + 0),
-      .type = row.get<std::string>(first + 1),
-      .created_at = row.get<std::int64_t>(first + 2),
-      .updated_at = row.get<std::int64_t>(first + 3),
-      .pinned_at = row.get<std::optional<std::int64_t>>(first + 4),
-      .source_app_id = row.get<std::optional<std::string>>(first + 5),
-      .source_site_id = row.get<std::optional<std::string>>(first + 6),
-      .source_device_id = row.get<std::optional<std::string>>(first + 7),
-      .source_sender_id = row.get<std::optional<std::string>>(first + 8),
-      .preview_type = row.get<std::optional<std::string>>(first + 9),
-      .byte_size = row.get<std::int64_t>(first + 10),
-      .sync_intent = row.get<std::int16_t>(first + 11),
-  };
-}
 
 std::vector<std::string> dedup_ids(std::vector<std::string> ids) {
   std::unordered_set<std::string_view> seen;
@@ -102,38 +86,12 @@ Result<void> upsert(Connection& conn, NewHistoryIndexRecord record) {
 
   // Optional columns are assigned on conflict only when the record carries a value, so an
   // absent value keeps what the row holds.
-  std::vector<database::Param> params = {
-      record.id,
-      record.type,
-      record.created_at,
-      record.updated_at,
-      record.pinned_at,
-      record.source_app_id,
-      record.source_site_id,
-      record.source_device_id,
-      record.source_sender_id,
-      record.preview_type,
-      record.byte_size,
-      record.sync_intent,
-  };
+  std::vector<database::Param> params = rows::kHistoryIndex.bind(record);
   SetClause on_conflict;
-  on_conflict.set("type", record.type);
-  on_conflict.set("created_at", record.created_at);
-  on_conflict.set("updated_at", record.updated_at);
-  on_conflict.set_if("pinned_at", record.pinned_at);
-  on_conflict.set_if("source_app_id", record.source_app_id);
-  on_conflict.set_if("source_site_id", record.source_site_id);
-  on_conflict.set_if("source_device_id", record.source_device_id);
-  on_conflict.set_if("source_sender_id", record.source_sender_id);
-  on_conflict.set_if("preview_type", record.preview_type);
-  on_conflict.set("byte_size", record.byte_size);
-  on_conflict.set("sync_intent", record.sync_intent);
+  on_conflict.set_all_but_key(rows::kHistoryIndex, record);
   params.insert(params.end(), on_conflict.params().begin(), on_conflict.params().end());
-  const std::string sql = fmt::format(
-      "INSERT INTO history_index (id, type, created_at, updated_at, pinned_at, source_app_id, "
-      "source_site_id, source_device_id, source_sender_id, preview_type, byte_size, sync_intent) "
-      "VALUES ({}) ON CONFLICT (id) DO UPDATE SET {}",
-      placeholders(12), on_conflict.sql());
+  const std::string sql = fmt::format("{} ON CONFLICT (id) DO UPDATE SET {}",
+                                      rows::kHistoryIndex.insert_sql(), on_conflict.sql());
   return q_exec(conn.execute(sql, params));
 }
 
@@ -172,9 +130,9 @@ Result<std::uint64_t> delete_by_ids(Connection& conn, const std::vector<std::str
 }
 
 Result<std::optional<HistoryIndexRecord>> query_by_id(Connection& conn, std::string_view id) {
-  return q(conn.query_optional(
-      fmt::format("SELECT {} FROM history_index WHERE id = ? LIMIT 1", kHistoryIndexColumns), {id},
-      [](const Row& r) { return read_history_index_record(r); }));
+  return q(conn.query_optional(fmt::format("SELECT {} FROM history_index WHERE id = ? LIMIT 1",
+                                           rows::kHistoryIndex.qualified_columns()),
+                               {id}, [](const Row& r) { return rows::kHistoryIndex.read(r); }));
 }
 
 Result<std::vector<HistoryIndexRecord>> query_by_ids(Connection& conn,
@@ -182,14 +140,11 @@ Result<std::vector<HistoryIndexRecord>> query_by_ids(Connection& conn,
   if (ids.empty()) return std::vector<HistoryIndexRecord>{};
   const auto distinct = dedup_ids(ids);
   std::vector<HistoryIndexRecord> out;
-  for (const auto chunk : id_chunks(distinct)) {
-    const std::vector<database::Param> params(chunk.begin(), chunk.end());
-    auto rows = conn.for_each(
-        fmt::format("SELECT {} FROM history_index WHERE id IN ({})", kHistoryIndexColumns,
-                    placeholders(chunk.size())),
-        params, [&out](const Row& r) { out.push_back(read_history_index_record(r)); });
-    if (!rows) return std::unexpected(Error::query(std::move(rows.error())));
-  }
+  const std::string sql = fmt::format("SELECT {} FROM history_index WHERE id IN ({{}})",
+                                      rows::kHistoryIndex.qualified_columns());
+  auto rows = for_each_row_by_ids(
+      conn, distinct, sql, [&out](const Row& r) { out.push_back(rows::kHistoryIndex.read(r)); });
+  if (!rows) return std::unexpected(Error::query(std::move(rows.error())));
   return out;
 }
 
@@ -197,7 +152,8 @@ Result<std::vector<HistoryIndexRecord>> query_paged(Connection& conn,
                                                     std::optional<std::int64_t> offset,
                                                     std::int64_t limit, bool ascending,
                                                     std::optional<std::string> kind) {
-  std::string sql = fmt::format("SELECT {} FROM history_index", kHistoryIndexColumns);
+  std::string sql =
+      fmt::format("SELECT {} FROM history_index", rows::kHistoryIndex.qualified_columns());
   std::vector<database::Param> params;
   if (kind) {
     // The unary plus keeps the planner on the time index, so the order needs no sort.
@@ -212,7 +168,7 @@ Result<std::vector<HistoryIndexRecord>> query_paged(Connection& conn,
     sql += " OFFSET ?";
     params.emplace_back(*offset);
   }
-  return q(conn.query_all(sql, params, [](const Row& r) { return read_history_index_record(r); }));
+  return q(conn.query_all(sql, params, [](const Row& r) { return rows::kHistoryIndex.read(r); }));
 }
 
 Result<std::int64_t> count(Connection& conn, std::optional<std::string> kind) {

@@ -25,16 +25,6 @@
 
 namespace vantorel::kit::db {
 
-// The twelve columns of history_index in stored order, for SELECT lists.
-inline constexpr std::string_view kHistoryIndexColumns =
-    "history_index.id, history_index.type, history_index.created_at, history_index.updated_at, "
-    "history_index.pinned_at, history_index.source_app_id, history_index.source_site_id, "
-    "history_index.source_device_id, history_index.source_sender_id, "
-    "history_index.preview_type, history_index.byte_size, history_index.sync_intent";
-
-// Reads a row selected with kHistoryIndexColumns starting at column `first`.
-HistoryIndexRecord read_history_index_record(const foundation::database::Row& row, int first = 0);
-
 // The list without repeats: the first copy of each id kept, in input order. Ids compare as exact
 // byte strings.
 std::vector<std::string> dedup_ids(std::vector<std::string> ids);

@@ -245,13 +245,13 @@ ClipSenderRecord ClipSenderRecord::from_sender(const clip::ClipSender& sender) {
   return record;
 }
 
-NewHistoryIndexRecord NewHistoryIndexRecord::clip_full(
+HistoryIndexRecord HistoryIndexRecord::clip_full(
     std::string id, std::int64_t created_at, std::int64_t updated_at,
     std::optional<std::string> preview_type, std::optional<std::int64_t> pinned_at,
     std::optional<std::string> source_app_id, std::optional<std::string> source_site_id,
     std::optional<std::string> source_device_id, std::optional<std::string> source_sender_id,
     std::int64_t byte_size, SyncIntent sync_intent) {
-  return NewHistoryIndexRecord{
+  return HistoryIndexRecord{
       .id = std::move(id),
       .type = std::string(history_index_type_text(HistoryIndexType::Clip)),
       .created_at = created_at,
@@ -267,13 +267,12 @@ NewHistoryIndexRecord NewHistoryIndexRecord::clip_full(
   };
 }
 
-NewHistoryIndexRecord NewHistoryIndexRecord::doc_full(std::string id, std::int64_t created_at,
-                                                      std::int64_t updated_at,
-                                                      std::optional<std::int64_t> pinned_at,
-                                                      std::optional<std::string> preview_type,
-                                                      std::int64_t byte_size,
-                                                      SyncIntent sync_intent) {
-  return NewHistoryIndexRecord{
+HistoryIndexRecord HistoryIndexRecord::doc_full(std::string id, std::int64_t created_at,
+                                                std::int64_t updated_at,
+                                                std::optional<std::int64_t> pinned_at,
+                                                std::optional<std::string> preview_type,
+                                                std::int64_t byte_size, SyncIntent sync_intent) {
+  return HistoryIndexRecord{
       .id = std::move(id),
       .type = std::string(history_index_type_text(HistoryIndexType::Doc)),
       .created_at = created_at,
@@ -285,12 +284,12 @@ NewHistoryIndexRecord NewHistoryIndexRecord::doc_full(std::string id, std::int64
   };
 }
 
-NewHistoryIndexRecord NewHistoryIndexRecord::template_with_byte_size(std::string id,
-                                                                     std::int64_t created_at,
-                                                                     std::int64_t updated_at,
-                                                                     std::int64_t byte_size,
-                                                                     SyncIntent sync_intent) {
-  return NewHistoryIndexRecord{
+HistoryIndexRecord HistoryIndexRecord::template_with_byte_size(std::string id,
+                                                               std::int64_t created_at,
+                                                               std::int64_t updated_at,
+                                                               std::int64_t byte_size,
+                                                               SyncIntent sync_intent) {
+  return HistoryIndexRecord{
       .id = std::move(id),
       .type = std::string(history_index_type_text(HistoryIndexType::Template)),
       .created_at = created_at,

@@ -152,7 +152,8 @@ struct ClipSenderRecord {
   friend bool operator==(const ClipSenderRecord&, const ClipSenderRecord&) = default;
 };
 
-// A `history_index` row as read: the twelve columns in stored order.
+// A `history_index` row: the twelve columns in stored order. Rows are read and written as
+// the same record; the constructors make the rows the write paths insert.
 struct HistoryIndexRecord {
   std::string id;
   std::string type;
@@ -167,47 +168,30 @@ struct HistoryIndexRecord {
   std::int64_t byte_size = 0;  // 0 = not yet accounted
   std::int16_t sync_intent = 0;
 
-  friend bool operator==(const HistoryIndexRecord&, const HistoryIndexRecord&) = default;
-};
-
-// A `history_index` row to insert or upsert: the same twelve fields.
-struct NewHistoryIndexRecord {
-  std::string id;
-  std::string type;
-  std::int64_t created_at = 0;
-  std::int64_t updated_at = 0;
-  std::optional<std::int64_t> pinned_at;
-  std::optional<std::string> source_app_id;
-  std::optional<std::string> source_site_id;
-  std::optional<std::string> source_device_id;
-  std::optional<std::string> source_sender_id;
-  std::optional<std::string> preview_type;
-  std::int64_t byte_size = 0;
-  std::int16_t sync_intent = 0;
-
   // A "clip" row with everything given.
-  static NewHistoryIndexRecord clip_full(
+  static HistoryIndexRecord clip_full(
       std::string id, std::int64_t created_at, std::int64_t updated_at,
       std::optional<std::string> preview_type, std::optional<std::int64_t> pinned_at,
       std::optional<std::string> source_app_id, std::optional<std::string> source_site_id,
       std::optional<std::string> source_device_id, std::optional<std::string> source_sender_id,
       std::int64_t byte_size, SyncIntent sync_intent);
   // A "doc" row: no source ids.
-  static NewHistoryIndexRecord doc_full(std::string id, std::int64_t created_at,
-                                        std::int64_t updated_at,
-                                        std::optional<std::int64_t> pinned_at,
-                                        std::optional<std::string> preview_type,
-                                        std::int64_t byte_size, SyncIntent sync_intent);
+  static HistoryIndexRecord doc_full(std::string id, std::int64_t created_at,
+                                     std::int64_t updated_at, std::optional<std::int64_t> pinned_at,
+                                     std::optional<std::string> preview_type,
+                                     std::int64_t byte_size, SyncIntent sync_intent);
   // A "template" row: no pin, source ids or preview type.
-  static NewHistoryIndexRecord template_with_byte_size(std::string id, std::int64_t created_at,
-                                                       std::int64_t updated_at,
-                                                       std::int64_t byte_size,
-                                                       SyncIntent sync_intent);
+  static HistoryIndexRecord template_with_byte_size(std::string id, std::int64_t created_at,
+                                                    std::int64_t updated_at, std::int64_t byte_size,
+                                                    SyncIntent sync_intent);
 
-  friend bool operator==(const NewHistoryIndexRecord&, const NewHistoryIndexRecord&) = default;
+  friend bool operator==(const HistoryIndexRecord&, const HistoryIndexRecord&) = default;
 };
 
-// A `docs` row as read.
+// The row a write inserts or upserts is the row as read.
+using NewHistoryIndexRecord = HistoryIndexRecord;
+
+// A `docs` row (read and written alike).
 struct DocRecord {
   std::string id;
   std::optional<std::string> title;
@@ -220,18 +204,8 @@ struct DocRecord {
   friend bool operator==(const DocRecord&, const DocRecord&) = default;
 };
 
-// A `docs` row to insert or update: the same seven fields.
-struct NewDocRecord {
-  std::string id;
-  std::optional<std::string> title;
-  std::optional<std::string> tags;
-  std::optional<std::string> metadata;
-  std::optional<std::string> current_snapshot_id;
-  std::int64_t revision = 1;
-  std::optional<std::string> device_id;
-
-  friend bool operator==(const NewDocRecord&, const NewDocRecord&) = default;
-};
+// The row a doc write inserts or updates is the row as read.
+using NewDocRecord = DocRecord;
 
 // A `doc_snapshots` row. id = the doc id, ":" and the bundle id.
 struct DocSnapshotRecord {

@@ -98,7 +98,7 @@ using Ids = std::vector<std::string>;
 
 TEST_F(QueryPlanTest, TimelineWindowsSeekTheOrderIndexWithoutSorting) {
   const auto w = [&](HistoryQueryFilter f, HistoryWindow win) {
-    return [this, f, win] { ok(db_->query_window(f, win, 50)); };
+    return [this, f, win] { ok(db_->clips().query_window(f, win, 50)); };
   };
   const std::string marker = "ORDER BY history_index.updated_at";
   const unsigned hot = kFullScan | kSort;
@@ -134,88 +134,100 @@ TEST_F(QueryPlanTest, OtherPagedAndOrderedReadsWalkTheirIndexes) {
   check(
       "clip page",
       [&] {
-        ok(db_->query_with_options_with_timestamps(100, 50, HistoryPinFilter::UnpinnedOnly, false));
+        ok(db_->clips().query_with_options_with_timestamps(100, 50, HistoryPinFilter::UnpinnedOnly,
+                                                           false));
       },
       "FROM history_index CROSS JOIN clips", kFullScan | kSort);
   check(
       "batch ids",
-      [&] { ok(db_->batch_query_ids(BatchQueryBound::count(50), false, HistoryPinFilter::Any)); },
+      [&] {
+        ok(db_->clips().batch_query_ids(BatchQueryBound::count(50), false, HistoryPinFilter::Any));
+      },
       "SELECT id FROM history_index", kFullScan | kSort);
   check(
-      "all ids", [&] { ok(db_->query_all_ids(true)); }, "SELECT id FROM history_index",
+      "all ids", [&] { ok(db_->clips().query_all_ids(true)); }, "SELECT id FROM history_index",
       kFullScan | kSort);
   check(
-      "paged by kind", [&] { ok(db_->query_history_index_paged(std::nullopt, 50, false, "doc")); },
+      "paged by kind",
+      [&] { ok(db_->clips().query_history_index_paged(std::nullopt, 50, false, "doc")); },
       "ORDER BY history_index.updated_at", kFullScan | kSort);
   check(
       "ids with filter",
-      [&] { ok(db_->query_ids_with_filter({.kinds = {"clip"}, .source_app_id = "app1"}, 50)); },
+      [&] {
+        ok(db_->clips().query_ids_with_filter({.kinds = {"clip"}, .source_app_id = "app1"}, 50));
+      },
       "ORDER BY history_index.updated_at ASC", kFullScan | kSort);
   check(
       "size page",
       [&] {
-        ok(db_->query_by_size({.kinds = {"clip"}}, SizeCursor{10000, "id00800"}, 50, true));
+        ok(db_->storage().query_by_size({.kinds = {"clip"}}, SizeCursor{10000, "id00800"}, 50,
+                                        true));
       },
       "ORDER BY history_index.byte_size", kFullScan | kSort);
   check(
-      "size page ascending", [&] { ok(db_->query_by_size({}, std::nullopt, 50, false)); },
+      "size page ascending", [&] { ok(db_->storage().query_by_size({}, std::nullopt, 50, false)); },
       "ORDER BY history_index.byte_size", kFullScan | kSort);
   check(
-      "pinned by index", [&] { ok(db_->query_pinned_by_index(3, std::nullopt)); },
+      "pinned by index", [&] { ok(db_->clips().query_pinned_by_index(3, std::nullopt)); },
       "ORDER BY pinned_at", kFullScan | kSort);
   check(
-      "zero sizes", [&] { ok(db_->query_zero_byte_size_ids(50, 0)); }, "byte_size = ?",
+      "zero sizes", [&] { ok(db_->storage().query_zero_byte_size_ids(50, 0)); }, "byte_size = ?",
       kFullScan | kSort);
 }
 
 TEST_F(QueryPlanTest, CountsAndBreakdownsReadCoveringIndexes) {
   check(
-      "count by kind", [&] { ok(db_->count_history_index("clip")); }, "COUNT(*)", kFullScan);
+      "count by kind", [&] { ok(db_->clips().count_history_index("clip")); }, "COUNT(*)",
+      kFullScan);
   check(
-      "count pinned", [&] { ok(db_->count_pinned_unified()); }, "COUNT(*)", kFullScan);
+      "count pinned", [&] { ok(db_->clips().count_pinned_unified()); }, "COUNT(*)", kFullScan);
   check(
-      "by type", [&] { ok(db_->query_storage_by_type()); }, "GROUP BY", kFullScan | kGroupSort);
-  check(
-      "by preview type", [&] { ok(db_->query_storage_by_preview_type()); }, "GROUP BY",
+      "by type", [&] { ok(db_->storage().query_storage_by_type()); }, "GROUP BY",
       kFullScan | kGroupSort);
   check(
-      "by device", [&] { ok(db_->query_storage_by_device()); }, "GROUP BY", kFullScan | kGroupSort);
+      "by preview type", [&] { ok(db_->storage().query_storage_by_preview_type()); }, "GROUP BY",
+      kFullScan | kGroupSort);
   check(
-      "by site", [&] { ok(db_->query_storage_by_site()); }, "GROUP BY", kFullScan | kGroupSort);
+      "by device", [&] { ok(db_->storage().query_storage_by_device()); }, "GROUP BY",
+      kFullScan | kGroupSort);
   check(
-      "daily counts", [&] { ok(db_->daily_counts({})); }, "updated_at", kFullScan);
+      "by site", [&] { ok(db_->storage().query_storage_by_site()); }, "GROUP BY",
+      kFullScan | kGroupSort);
   check(
-      "daily counts by kind", [&] { ok(db_->daily_counts({.kinds = {"doc"}})); }, "updated_at",
-      kFullScan);
+      "daily counts", [&] { ok(db_->clips().daily_counts({})); }, "updated_at", kFullScan);
+  check(
+      "daily counts by kind", [&] { ok(db_->clips().daily_counts({.kinds = {"doc"}})); },
+      "updated_at", kFullScan);
 }
 
 TEST_F(QueryPlanTest, IdListReadsUseTheKeys) {
   const Ids ids = {"id00001", "id00002", "id00003"};
   const unsigned key = kFullScan | kOffKey;
   check(
-      "by ids", [&] { ok(db_->query_history_index_by_ids(ids)); }, "IN (", key);
+      "by ids", [&] { ok(db_->clips().query_history_index_by_ids(ids)); }, "IN (", key);
   check(
       "by ids filtered",
       [&] {
-        ok(db_->query_history_index_by_ids_filtered(
+        ok(db_->clips().query_history_index_by_ids_filtered(
             ids, {.kinds = {"clip"}, .preview_types = {"text"}, .source_app_id = "app1"}));
       },
       "IN (", key);
   check(
-      "updated at", [&] { ok(db_->query_updated_at_by_ids(ids)); }, "IN (", key);
+      "updated at", [&] { ok(db_->clips().query_updated_at_by_ids(ids)); }, "IN (", key);
   check(
-      "intents", [&] { ok(db_->query_intents_for_ids(ids)); }, "IN (", key);
+      "intents", [&] { ok(db_->clips().query_intents_for_ids(ids)); }, "IN (", key);
   check(
-      "pins", [&] { ok(db_->query_pinned_at_for_ids(ids)); }, "IN (", key);
+      "pins", [&] { ok(db_->clips().query_pinned_at_for_ids(ids)); }, "IN (", key);
   check(
-      "tombstones", [&] { ok(db_->query_tombstoned_ids(ids)); }, "IN (", kFullScan);
+      "tombstones", [&] { ok(db_->tombstones().query_tombstoned_ids(ids)); }, "IN (", kFullScan);
   check(
-      "sum", [&] { wait(db_->query_ids_byte_size_sum(ids)); }, "IN (", key);
+      "sum", [&] { wait(db_->storage().query_ids_byte_size_sum(ids)); }, "IN (", key);
   check(
-      "clip by id", [&] { ok(db_->query_by_id_with_timestamps("id00002")); }, "clips.id = ?", key);
+      "clip by id", [&] { ok(db_->clips().query_by_id_with_timestamps("id00002")); },
+      "clips.id = ?", key);
   check(
-      "daily counts of a folder", [&] { ok(db_->daily_counts({.kinds = {"clip"}, .ids = ids})); },
-      "updated_at", key);
+      "daily counts of a folder",
+      [&] { ok(db_->clips().daily_counts({.kinds = {"clip"}, .ids = ids})); }, "updated_at", key);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -64,7 +65,7 @@ TEST_F(RobustnessTest, ATruncatedFileFailsCleanlyAsCorrupt) {
   // journal mode) or, at the latest, when a read reaches them.
   auto db = ClipDatabase::open(runtime_, file);
   Result<std::vector<std::string>> ids = std::unexpected(Error::count("not read"));
-  if (db) ids = wait(db->query_all_ids(false));
+  if (db) ids = wait(db->clips().query_all_ids(false));
   ASSERT_FALSE(db && ids.has_value());
   const Error& error = db ? ids.error() : db.error();
   EXPECT_EQ(error.kind(), Error::Kind::Database);
@@ -80,8 +81,8 @@ TEST_F(RobustnessTest, OverwrittenPagesAreReportedAsCorruption) {
   }
   auto db = ClipDatabase::open(runtime_, file);
   ASSERT_TRUE(db.has_value()) << db.error().to_string();
-  auto totals = wait(db->query_storage_totals());
-  auto window = wait(db->query_window({.kinds = {"clip"}}, HistoryWindow::oldest(), 5000));
+  auto totals = wait(db->storage().query_storage_totals());
+  auto window = wait(db->clips().query_window({.kinds = {"clip"}}, HistoryWindow::oldest(), 5000));
   ASSERT_FALSE(totals.has_value() && window.has_value());
   for (const auto* e : {totals ? nullptr : &totals.error(), window ? nullptr : &window.error()}) {
     if (e) {
@@ -101,7 +102,7 @@ TEST_F(RobustnessTest, AFailingMigrationIsReportedAndTriedAgainOnTheNextCall) {
     // Something of the same name stands in the way of the next migration.
     ASSERT_TRUE(conn->execute_batch("CREATE TABLE tombstones (x)").has_value());
   }
-  auto r = wait(db_->count_history_index(std::nullopt));
+  auto r = wait(db_->clips().count_history_index(std::nullopt));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().database_error().kind, database::Error::Kind::Migration);
   EXPECT_EQ(r.error().to_string(),
@@ -112,7 +113,7 @@ TEST_F(RobustnessTest, AFailingMigrationIsReportedAndTriedAgainOnTheNextCall) {
                                  "WHERE name = 'template_id'"),
             1);  // nothing of the failed migration stayed
   sql("DROP TABLE tombstones");
-  EXPECT_EQ(ok(db_->count_history_index(std::nullopt)), 0);
+  EXPECT_EQ(ok(db_->clips().count_history_index(std::nullopt)), 0);
   EXPECT_EQ(count_rows("schema_migrations"), 19);
 }
 
@@ -121,7 +122,7 @@ TEST_F(RobustnessTest, VersionsFromANewerProgramAreLeftAlone) {
   sql("INSERT INTO schema_migrations (version) VALUES ('20990101000000')");
   auto again = open();
   add_clip("c1", 1);
-  EXPECT_EQ(ok(again.count(HistoryPinFilter::Any)), 1);
+  EXPECT_EQ(ok(again.clips().count(HistoryPinFilter::Any)), 1);
   EXPECT_EQ(count_rows("schema_migrations"), 20);
   EXPECT_LT(*ClipDatabase::max_local_migration_version(), "20990101000000");
 }
@@ -145,7 +146,7 @@ TEST_F(RobustnessTest, ConcurrentWritersAndReadersSeeConsistentTimelines) {
             // Arguments are named: g++ 12 destroys temporaries of a co_await expression twice.
             HistoryQueryFilter filter;
             HistoryWindow window = HistoryWindow::newest();
-            auto page = co_await db->query_window(std::move(filter), std::move(window), 50);
+            auto page = co_await db->clips().query_window(std::move(filter), std::move(window), 50);
             if (!page) {
               ++*failures;
               continue;
@@ -166,10 +167,10 @@ TEST_F(RobustnessTest, ConcurrentWritersAndReadersSeeConsistentTimelines) {
           for (int i = 0; i < kClipsEach; ++i) {
             auto input = testing::ClipDatabaseTest::clip_upsert(fmt::format("w{}-{}", writer, i),
                                                                 writer * 1000 + i);
-            auto r = co_await db->upsert_bundle_tx(std::move(input));
+            auto r = co_await db->clips().upsert_bundle_tx(std::move(input));
             if (!r) ++failures;
             std::string id = fmt::format("w{}-{}", writer, i);
-            auto g = co_await db->mark_dirty_generation(std::move(id));
+            auto g = co_await db->clips().mark_dirty_generation(std::move(id));
             if (!g) ++failures;
           }
           co_return failures;
@@ -183,7 +184,7 @@ TEST_F(RobustnessTest, ConcurrentWritersAndReadersSeeConsistentTimelines) {
   EXPECT_EQ(write_failures, 0);
   EXPECT_EQ(read_failures.load(), 0);
   EXPECT_EQ(disorder.load(), 0);
-  EXPECT_EQ(ok(db_->count(HistoryPinFilter::Any)), kWriters * kClipsEach);
+  EXPECT_EQ(ok(db_->clips().count(HistoryPinFilter::Any)), kWriters * kClipsEach);
   EXPECT_EQ(scalar<std::int64_t>("SELECT COUNT(DISTINCT queued_at) FROM search_reindex_dirty"),
             kWriters * kClipsEach);
 }
@@ -202,7 +203,7 @@ TEST_F(RobustnessTest, GenerationsStayUniqueAcrossHandlesOfOneFile) {
             std::vector<std::uint64_t> got;
             for (int i = 0; i < kMarks; ++i) {
               std::string id = fmt::format("item{}", (t * kMarks + i) % 17);
-              auto g = co_await db->mark_dirty_generation(std::move(id));
+              auto g = co_await db->clips().mark_dirty_generation(std::move(id));
               if (g) got.push_back(*g);
             }
             co_return got;
@@ -218,6 +219,34 @@ TEST_F(RobustnessTest, GenerationsStayUniqueAcrossHandlesOfOneFile) {
   std::sort(all.begin(), all.end());
   ASSERT_EQ(all.size(), 2u * kTasks * kMarks);
   for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], i + 1);
+}
+
+// Handles are values over shared state: a call made through a store that is gone, of a handle
+// that is gone, still runs and answers when it is awaited afterwards.
+TEST_F(RobustnessTest, ACallOutlivesTheStoreAndHandleThatMadeIt) {
+  add_clip("a", testing::kStartMillis, 7);
+  auto pin = db_->clips().pin("a");
+  auto pinned_at = db_->clips().query_pinned_at("a");
+  auto tags = db_->clips().tag_counts();
+  auto page = db_->storage().query_by_size({}, std::nullopt, 10, true);
+  auto sum = db_->storage().query_ids_byte_size_sum({"a"});
+  auto deleted = db_->tombstones().delete_tombstoned("a");
+  auto tombstoned = db_->tombstones().query_tombstoned_ids({"a", "b"});
+  auto empty = db_->clips().query_history_index_by_ids({});
+  db_.reset();
+
+  ok(std::move(pin));
+  EXPECT_EQ(ok(std::move(pinned_at)), testing::kStartMillis);
+  EXPECT_TRUE(ok(std::move(tags)).empty());
+  const SizePage sized = ok(std::move(page));
+  ASSERT_EQ(sized.rows.size(), 1u);
+  EXPECT_EQ(sized.rows[0].id, "a");
+  EXPECT_EQ(sized.total_bytes, 7);
+  EXPECT_EQ(wait(std::move(sum)), 7u);
+  ok(std::move(deleted));
+  EXPECT_EQ(ok(std::move(tombstoned)), (std::unordered_set<std::string>{"a"}));
+  EXPECT_TRUE(ok(std::move(empty)).empty());
+  EXPECT_EQ(count_rows("clips"), 0);
 }
 
 // The SQLite report is written by the first open of a process only: a fresh process (a probe

@@ -13,7 +13,11 @@
 #include <variant>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "components/foundation/database/connection.h"
 #include "components/foundation/database/statement.h"
+#include "components/kit/db/row_descriptor.h"
 
 namespace vantorel::kit::db {
 
@@ -26,6 +30,26 @@ std::string placeholders(std::size_t count);
 // The ids cut into consecutive pieces of at most kIdsPerStatement, in order; none for an empty
 // list.
 std::vector<std::span<const std::string>> id_chunks(const std::vector<std::string>& ids);
+
+// Runs `sql`, in which "{}" stands for a list of id placeholders, once per chunk of `ids` (see
+// id_chunks), binding the values of `before`, then the chunk's ids, then the values of `after`,
+// and calls `visit(row)` on every row. Stops at the first failing chunk and returns its error;
+// an empty list runs no SQL. The ids are taken as given: de-duplicate them first.
+template <class Visit>
+foundation::database::Result<void> for_each_row_by_ids(
+    foundation::database::Connection& conn, const std::vector<std::string>& ids,
+    std::string_view sql, Visit&& visit, std::span<const foundation::database::Param> before = {},
+    std::span<const foundation::database::Param> after = {}) {
+  for (const auto chunk : id_chunks(ids)) {
+    std::vector<foundation::database::Param> params(before.begin(), before.end());
+    params.insert(params.end(), chunk.begin(), chunk.end());
+    params.insert(params.end(), after.begin(), after.end());
+    auto rows =
+        conn.for_each(fmt::format(fmt::runtime(sql), placeholders(chunk.size())), params, visit);
+    if (!rows) return rows;
+  }
+  return {};
+}
 
 // Values to bind, kept alive beside the statement text that refers to them by position. Add
 // every value first, then take params(): adding after that invalidates the Params.
@@ -54,6 +78,22 @@ class SetClause {
   template <class T>
   void set_if(std::string_view column, const std::optional<T>& value) {
     if (value) set(column, value);
+  }
+
+  // Assigns every column of the record except its key (the first column), in stored order:
+  // optional columns only when they hold a value, the others always.
+  template <class Descriptor, class Record>
+  void set_all_but_key(const Descriptor& descriptor, const Record& record) {
+    bool key = true;
+    descriptor.visit(record, [&](std::string_view name, const auto& value) {
+      if (key) {
+        key = false;
+      } else if constexpr (kIsOptional<std::remove_cvref_t<decltype(value)>>) {
+        set_if(name, value);
+      } else {
+        set(name, value);
+      }
+    });
   }
 
   const std::string& sql() const { return sql_; }

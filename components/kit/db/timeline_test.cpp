@@ -42,7 +42,7 @@ class WindowTest : public TimelineTest {
     put_row(row("c", "clip", 90));
   }
   Ids window(HistoryWindow w, std::int64_t limit, HistoryQueryFilter f = {}) {
-    return ids_of(ok(db_->query_window(std::move(f), std::move(w), limit)));
+    return ids_of(ok(db_->clips().query_window(std::move(f), std::move(w), limit)));
   }
 };
 
@@ -71,11 +71,11 @@ TEST_F(WindowTest, WindowsFollowTheTotalOrderOfTimeThenId) {
 TEST_F(WindowTest, PagingByCursorVisitsEveryRowOnceEvenWithManyEqualTimes) {
   for (int i = 0; i < 57; ++i) put_row(row(fmt::format("m{:02}", i), "doc", 95));
   Ids seen;
-  auto page = ok(db_->query_window({}, HistoryWindow::newest(), 7));
+  auto page = ok(db_->clips().query_window({}, HistoryWindow::newest(), 7));
   while (!page.empty()) {
     for (const auto& r : page) seen.push_back(r.id);
-    page =
-        ok(db_->query_window({}, HistoryWindow::before(page.back().updated_at, page.back().id), 7));
+    page = ok(db_->clips().query_window(
+        {}, HistoryWindow::before(page.back().updated_at, page.back().id), 7));
   }
   ASSERT_EQ(seen.size(), 60u);
   EXPECT_EQ(sorted(seen), sorted([&] {
@@ -85,11 +85,11 @@ TEST_F(WindowTest, PagingByCursorVisitsEveryRowOnceEvenWithManyEqualTimes) {
             }()));
   // And back up again from the oldest end.
   Ids up;
-  page = ok(db_->query_window({}, HistoryWindow::oldest(), 7));
+  page = ok(db_->clips().query_window({}, HistoryWindow::oldest(), 7));
   while (!page.empty()) {
     for (auto it = page.rbegin(); it != page.rend(); ++it) up.push_back(it->id);
-    page = ok(
-        db_->query_window({}, HistoryWindow::after(page.front().updated_at, page.front().id), 7));
+    page = ok(db_->clips().query_window(
+        {}, HistoryWindow::after(page.front().updated_at, page.front().id), 7));
   }
   std::reverse(up.begin(), up.end());
   EXPECT_EQ(up, seen);
@@ -152,7 +152,7 @@ class FilterTest : public TimelineTest {
     for (const auto& r : {r1, r2, r3, r4, r5}) put_row(r);
   }
   Ids ids(HistoryQueryFilter f, std::int64_t limit = 100) {
-    return ok(db_->query_ids_with_filter(std::move(f), limit));
+    return ok(db_->clips().query_ids_with_filter(std::move(f), limit));
   }
 };
 
@@ -196,28 +196,29 @@ TEST_F(FilterTest, TheIdQueryIsOldestFirstAndLimited) {
 }
 
 TEST_F(FilterTest, FilteredReadsByIdsFollowTheGivenOrder) {
-  auto rows = ok(db_->query_history_index_by_ids_filtered({"r5", "r1", "zz", "r1", "r2"},
-                                                          {.kinds = {"clip"}}));
+  auto rows = ok(db_->clips().query_history_index_by_ids_filtered({"r5", "r1", "zz", "r1", "r2"},
+                                                                  {.kinds = {"clip"}}));
   EXPECT_EQ(ids_of(rows), (Ids{"r5", "r1"}));
   // The filter's own ids (present or even empty) do not matter here.
-  auto with_ids = ok(db_->query_history_index_by_ids_filtered({"r5", "r1", "zz", "r1", "r2"},
-                                                              {.kinds = {"clip"}, .ids = Ids{}}));
+  auto with_ids = ok(db_->clips().query_history_index_by_ids_filtered(
+      {"r5", "r1", "zz", "r1", "r2"}, {.kinds = {"clip"}, .ids = Ids{}}));
   EXPECT_EQ(ids_of(with_ids), (Ids{"r5", "r1"}));
   SqlTrace::start();
-  EXPECT_TRUE(ok(db_->query_history_index_by_ids_filtered({}, {})).empty());
+  EXPECT_TRUE(ok(db_->clips().query_history_index_by_ids_filtered({}, {})).empty());
   EXPECT_TRUE(SqlTrace::stop().empty());
 }
 
 TEST_F(FilterTest, DailyCountsIgnoreSizeRangeAndTheMissingApplicationFlag) {
-  auto all = ok(db_->daily_counts({}));
+  auto all = ok(db_->clips().daily_counts({}));
   std::sort(all.begin(), all.end());
   EXPECT_EQ(all, (std::vector<std::int64_t>{100, 150, 200, 200, 250}));
-  EXPECT_TRUE(ok(db_->daily_counts({.kinds = {"nothing"}})).empty());
-  EXPECT_TRUE(ok(db_->daily_counts({.ids = Ids{}})).empty());
-  EXPECT_EQ(ok(db_->daily_counts({.kinds = {"clip"}, .ids = Ids{"r1", "r2", "r5"}})).size(), 2u);
+  EXPECT_TRUE(ok(db_->clips().daily_counts({.kinds = {"nothing"}})).empty());
+  EXPECT_TRUE(ok(db_->clips().daily_counts({.ids = Ids{}})).empty());
+  EXPECT_EQ(ok(db_->clips().daily_counts({.kinds = {"clip"}, .ids = Ids{"r1", "r2", "r5"}})).size(),
+            2u);
   using P = std::pair<std::int64_t, std::int64_t>;
-  auto plain = ok(db_->daily_counts({.kinds = {"clip"}}));
-  auto ignored = ok(db_->daily_counts(
+  auto plain = ok(db_->clips().daily_counts({.kinds = {"clip"}}));
+  auto ignored = ok(db_->clips().daily_counts(
       {.kinds = {"clip"}, .byte_size_range = P{1, 2}, .source_app_missing = true}));
   std::sort(plain.begin(), plain.end());
   std::sort(ignored.begin(), ignored.end());
@@ -237,64 +238,67 @@ class ReadsTest : public TimelineTest {
 
 TEST_F(ReadsTest, BatchIdsAreClipsInTimeOrderBoundedByCountOrTime) {
   using B = BatchQueryBound;
-  EXPECT_EQ(ok(db_->batch_query_ids(B::count(3), false, HistoryPinFilter::Any)),
+  EXPECT_EQ(ok(db_->clips().batch_query_ids(B::count(3), false, HistoryPinFilter::Any)),
             (Ids{"c5", "c4", "c3"}));
-  EXPECT_EQ(ok(db_->batch_query_ids(B::count(2), true, HistoryPinFilter::Any)), (Ids{"c1", "c2"}));
-  EXPECT_EQ(ok(db_->batch_query_ids(B::updated_before(300), false, HistoryPinFilter::Any)),
+  EXPECT_EQ(ok(db_->clips().batch_query_ids(B::count(2), true, HistoryPinFilter::Any)),
+            (Ids{"c1", "c2"}));
+  EXPECT_EQ(ok(db_->clips().batch_query_ids(B::updated_before(300), false, HistoryPinFilter::Any)),
             (Ids{"c2", "c1"}));
-  ok(db_->pin("c2"));
-  EXPECT_EQ(ok(db_->batch_query_ids(B::count(10), false, HistoryPinFilter::PinnedOnly)),
+  ok(db_->clips().pin("c2"));
+  EXPECT_EQ(ok(db_->clips().batch_query_ids(B::count(10), false, HistoryPinFilter::PinnedOnly)),
             (Ids{"c2"}));
-  EXPECT_EQ(ok(db_->batch_query_ids(B::count(10), true, HistoryPinFilter::UnpinnedOnly)),
+  EXPECT_EQ(ok(db_->clips().batch_query_ids(B::count(10), true, HistoryPinFilter::UnpinnedOnly)),
             (Ids{"c1", "c3", "c4", "c5"}));
-  EXPECT_EQ(ok(db_->query_all_ids(false)), (Ids{"c5", "c4", "c3", "c2", "c1"}));
+  EXPECT_EQ(ok(db_->clips().query_all_ids(false)), (Ids{"c5", "c4", "c3", "c2", "c1"}));
 }
 
 TEST_F(ReadsTest, ClipReadsSeeOnlyClipsWithATimelineRow) {
   sql("INSERT INTO clips (id, change_time, change_count, item_ids) VALUES ('orphan', 1, 1, '')");
-  EXPECT_EQ(ok(db_->query_by_id_with_timestamps("orphan")), std::nullopt);
-  const auto c3 = ok(db_->query_by_id_with_timestamps("c3"));
+  EXPECT_EQ(ok(db_->clips().query_by_id_with_timestamps("orphan")), std::nullopt);
+  const auto c3 = ok(db_->clips().query_by_id_with_timestamps("c3"));
   ASSERT_TRUE(c3.has_value());
   EXPECT_EQ(c3->created_at, 300);
   EXPECT_EQ(c3->updated_at, 300);
   EXPECT_EQ(c3->record.item_ids, "e-c3");
-  EXPECT_EQ(ids_of(ok(db_->query_all_with_timestamps(true))), (Ids{"c1", "c2", "c3", "c4", "c5"}));
-  EXPECT_EQ(ids_of(ok(db_->query_with_options_with_timestamps(std::nullopt, 2,
-                                                              HistoryPinFilter::Any, false))),
+  EXPECT_EQ(ids_of(ok(db_->clips().query_all_with_timestamps(true))),
+            (Ids{"c1", "c2", "c3", "c4", "c5"}));
+  EXPECT_EQ(ids_of(ok(db_->clips().query_with_options_with_timestamps(
+                std::nullopt, 2, HistoryPinFilter::Any, false))),
             (Ids{"c5", "c4"}));
-  EXPECT_EQ(ids_of(ok(db_->query_with_options_with_timestamps(2, 2, HistoryPinFilter::Any, false))),
+  EXPECT_EQ(ids_of(ok(db_->clips().query_with_options_with_timestamps(2, 2, HistoryPinFilter::Any,
+                                                                      false))),
             (Ids{"c3", "c2"}));
-  ok(db_->pin("c1"));
-  ok(db_->pin("d1"));
-  EXPECT_EQ(ok(db_->count(HistoryPinFilter::Any)), 5);
-  EXPECT_EQ(ok(db_->count(HistoryPinFilter::PinnedOnly)), 1);
-  EXPECT_EQ(ok(db_->count(HistoryPinFilter::UnpinnedOnly)), 4);
-  EXPECT_EQ(ids_of(ok(db_->query_with_options_with_timestamps(std::nullopt, 9,
-                                                              HistoryPinFilter::PinnedOnly, true))),
+  ok(db_->clips().pin("c1"));
+  ok(db_->clips().pin("d1"));
+  EXPECT_EQ(ok(db_->clips().count(HistoryPinFilter::Any)), 5);
+  EXPECT_EQ(ok(db_->clips().count(HistoryPinFilter::PinnedOnly)), 1);
+  EXPECT_EQ(ok(db_->clips().count(HistoryPinFilter::UnpinnedOnly)), 4);
+  EXPECT_EQ(ids_of(ok(db_->clips().query_with_options_with_timestamps(
+                std::nullopt, 9, HistoryPinFilter::PinnedOnly, true))),
             (Ids{"c1"}));
 }
 
 TEST_F(ReadsTest, LookupsByIdKindAndCount) {
-  auto times = ok(db_->query_updated_at_by_ids({"c1", "c1", "d1", "zz"}));
+  auto times = ok(db_->clips().query_updated_at_by_ids({"c1", "c1", "d1", "zz"}));
   EXPECT_EQ(times, (std::unordered_map<std::string, std::int64_t>{{"c1", 100}}));
   SqlTrace::start();
-  EXPECT_TRUE(ok(db_->query_updated_at_by_ids({})).empty());
+  EXPECT_TRUE(ok(db_->clips().query_updated_at_by_ids({})).empty());
   EXPECT_TRUE(SqlTrace::stop().empty());
 
-  EXPECT_EQ(ok(db_->count_history_index(std::nullopt)), 7);
-  EXPECT_EQ(ok(db_->count_history_index("template")), 1);
-  EXPECT_EQ(sorted(ids_of(ok(db_->query_history_index_by_ids({"t1", "c2", "t1"})))),
+  EXPECT_EQ(ok(db_->clips().count_history_index(std::nullopt)), 7);
+  EXPECT_EQ(ok(db_->clips().count_history_index("template")), 1);
+  EXPECT_EQ(sorted(ids_of(ok(db_->clips().query_history_index_by_ids({"t1", "c2", "t1"})))),
             (Ids{"c2", "t1"}));
-  EXPECT_EQ(ids_of(ok(db_->query_history_index_paged(1, 2, false, std::nullopt))),
+  EXPECT_EQ(ids_of(ok(db_->clips().query_history_index_paged(1, 2, false, std::nullopt))),
             (Ids{"d1", "c5"}));
-  EXPECT_EQ(ids_of(ok(db_->query_history_index_paged(std::nullopt, 2, true, "clip"))),
+  EXPECT_EQ(ids_of(ok(db_->clips().query_history_index_paged(std::nullopt, 2, true, "clip"))),
             (Ids{"c1", "c2"}));
 
-  EXPECT_EQ(ok(db_->query_history_kind("d1")), HistoryIndexType::Doc);
-  EXPECT_EQ(ok(db_->query_history_kind("t1")), HistoryIndexType::Template);
-  EXPECT_EQ(ok(db_->query_history_kind("nope")), std::nullopt);
+  EXPECT_EQ(ok(db_->clips().query_history_kind("d1")), HistoryIndexType::Doc);
+  EXPECT_EQ(ok(db_->clips().query_history_kind("t1")), HistoryIndexType::Template);
+  EXPECT_EQ(ok(db_->clips().query_history_kind("nope")), std::nullopt);
   put_row(row("odd", "Clip", 1));
-  EXPECT_EQ(ok(db_->query_history_kind("odd")), std::nullopt);
+  EXPECT_EQ(ok(db_->clips().query_history_kind("odd")), std::nullopt);
 }
 
 // --- Pins
@@ -302,24 +306,24 @@ TEST_F(ReadsTest, LookupsByIdKindAndCount) {
 
 TEST_F(ReadsTest, PinsAreStampedNowAndReadBack) {
   using namespace std::chrono_literals;
-  ok(db_->pin("missing"));
-  EXPECT_EQ(ok(db_->query_pinned_at("missing")), std::nullopt);
-  EXPECT_EQ(ok(db_->query_pinned_at("c1")), std::nullopt);
+  ok(db_->clips().pin("missing"));
+  EXPECT_EQ(ok(db_->clips().query_pinned_at("missing")), std::nullopt);
+  EXPECT_EQ(ok(db_->clips().query_pinned_at("c1")), std::nullopt);
 
-  ok(db_->pin("c1"));
+  ok(db_->clips().pin("c1"));
   clock_->advance(1s);
-  ok(db_->pin("c3"));
+  ok(db_->clips().pin("c3"));
   clock_->advance(1s);
-  ok(db_->pin("d1"));
+  ok(db_->clips().pin("d1"));
   clock_->advance(1s);
-  ok(db_->pin("c1"));  // re-pinned: newest
-  EXPECT_EQ(ok(db_->query_pinned_at("c1")), clock_->now_millis());
-  EXPECT_EQ(sorted(ok(db_->query_pinned_ids())), (Ids{"c1", "c3", "d1"}));
-  EXPECT_EQ(ok(db_->count_pinned_unified()), 3);
-  EXPECT_EQ(ok(db_->query_pinned_at_for_ids({"c1", "c1", "c2", "d1"})).size(), 2u);
+  ok(db_->clips().pin("c1"));  // re-pinned: newest
+  EXPECT_EQ(ok(db_->clips().query_pinned_at("c1")), clock_->now_millis());
+  EXPECT_EQ(sorted(ok(db_->clips().query_pinned_ids())), (Ids{"c1", "c3", "d1"}));
+  EXPECT_EQ(ok(db_->clips().count_pinned_unified()), 3);
+  EXPECT_EQ(ok(db_->clips().query_pinned_at_for_ids({"c1", "c1", "c2", "d1"})).size(), 2u);
 
   auto nth = [&](std::int64_t i, std::optional<bool> asc) {
-    auto r = ok(db_->query_pinned_by_index(i, asc));
+    auto r = ok(db_->clips().query_pinned_by_index(i, asc));
     return r ? r->record.id : std::string("none");
   };
   EXPECT_EQ(nth(0, std::nullopt), "c1");
@@ -327,19 +331,19 @@ TEST_F(ReadsTest, PinsAreStampedNowAndReadBack) {
   EXPECT_EQ(nth(2, std::nullopt), "none");  // the pinned doc is not a clip
   EXPECT_EQ(nth(0, true), "c3");
 
-  ok(db_->unpin("c1"));
-  ok(db_->unpin("c1"));
-  EXPECT_EQ(ok(db_->query_pinned_at("c1")), std::nullopt);
-  EXPECT_EQ(ok(db_->count_pinned_unified()), 2);
+  ok(db_->clips().unpin("c1"));
+  ok(db_->clips().unpin("c1"));
+  EXPECT_EQ(ok(db_->clips().query_pinned_at("c1")), std::nullopt);
+  EXPECT_EQ(ok(db_->clips().count_pinned_unified()), 2);
 }
 
 TEST_F(ReadsTest, PinReadsOfLongListsAreChunked) {
   std::vector<std::string> many;
   for (int i = 0; i < 1801; ++i) many.push_back(fmt::format("x{}", i));
   many.push_back("c1");
-  ok(db_->pin("c1"));
+  ok(db_->clips().pin("c1"));
   SqlTrace::start();
-  const auto pins = ok(db_->query_pinned_at_for_ids(many));
+  const auto pins = ok(db_->clips().query_pinned_at_for_ids(many));
   const auto statements = SqlTrace::stop();
   EXPECT_EQ(pins.size(), 1u);
   std::vector<std::size_t> bound;
@@ -348,7 +352,7 @@ TEST_F(ReadsTest, PinReadsOfLongListsAreChunked) {
   }
   EXPECT_EQ(bound, (std::vector<std::size_t>{900, 900, 2}));
   SqlTrace::start();
-  EXPECT_TRUE(ok(db_->query_pinned_at_for_ids({})).empty());
+  EXPECT_TRUE(ok(db_->clips().query_pinned_at_for_ids({})).empty());
   EXPECT_TRUE(SqlTrace::stop().empty());
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "components/base/error/try.h"
+
 namespace vantorel::platform::headless {
 
 namespace {
@@ -73,9 +75,8 @@ std::vector<std::string> Windows::labels() {
 std::expected<void, WindowError> Windows::show(std::string_view label) {
   record("show", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  auto& w = (*it)->second.snapshot;
+  auto it = VANTOREL_TRY(find(label));
+  auto& w = it->second.snapshot;
   w.visible = true;
   // Showing a window brings it forward as the key window when it may become key.
   if (w.can_become_key) move_focus(std::string(label));
@@ -85,9 +86,8 @@ std::expected<void, WindowError> Windows::show(std::string_view label) {
 std::expected<void, WindowError> Windows::hide(std::string_view label) {
   record("hide", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  (*it)->second.snapshot.visible = false;
+  auto it = VANTOREL_TRY(find(label));
+  it->second.snapshot.visible = false;
   if (focused_ == label) move_focus(std::nullopt);
   return {};
 }
@@ -95,9 +95,8 @@ std::expected<void, WindowError> Windows::hide(std::string_view label) {
 std::expected<void, WindowError> Windows::set_focus(std::string_view label) {
   record("set_focus", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  auto& w = (*it)->second.snapshot;
+  auto it = VANTOREL_TRY(find(label));
+  auto& w = it->second.snapshot;
   w.visible = true;
   if (w.can_become_key) move_focus(std::string(label));
   return {};
@@ -107,8 +106,7 @@ std::expected<void, WindowError> Windows::close(std::string_view label) {
   record("close", label);
   {
     std::lock_guard lock(mutex_);
-    auto it = find(label);
-    if (!it) return std::unexpected(it.error());
+    VANTOREL_TRY(find(label));
   }
   loop_.deliver(WindowEvent{std::string(label), CloseRequested{}},
                 [this, label = std::string(label)](const RunEvent& event) {
@@ -122,34 +120,30 @@ std::expected<void, WindowError> Windows::close(std::string_view label) {
 std::expected<void, WindowError> Windows::destroy(std::string_view label) {
   record("destroy", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
+  auto it = VANTOREL_TRY(find(label));
   if (focused_ == label) move_focus(std::nullopt);
-  windows_.erase(*it);
+  windows_.erase(it);
   loop_.deliver(WindowEvent{std::string(label), Destroyed{}});
   return {};
 }
 
 std::expected<bool, WindowError> Windows::is_visible(std::string_view label) {
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  return (*it)->second.snapshot.visible;
+  auto it = VANTOREL_TRY(find(label));
+  return it->second.snapshot.visible;
 }
 
 std::expected<bool, WindowError> Windows::is_focused(std::string_view label) {
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
+  VANTOREL_TRY(find(label));
   return focused_ == label;
 }
 
 std::expected<void, WindowError> Windows::set_title(std::string_view label, std::string title) {
   record("set_title", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  (*it)->second.snapshot.config.title = std::move(title);
+  auto it = VANTOREL_TRY(find(label));
+  it->second.snapshot.config.title = std::move(title);
   return {};
 }
 
@@ -157,9 +151,8 @@ std::expected<void, WindowError> Windows::set_position(std::string_view label,
                                                        LogicalPosition position) {
   record("set_position", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  (*it)->second.snapshot.config.position = position;
+  auto it = VANTOREL_TRY(find(label));
+  it->second.snapshot.config.position = position;
   loop_.deliver(WindowEvent{std::string(label), Moved{to_physical(position, scale_at(position))}});
   return {};
 }
@@ -171,9 +164,8 @@ std::expected<void, WindowError> Windows::set_size(std::string_view label, Logic
                                        std::string(label) + ": size must be positive"});
   }
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  auto& config = (*it)->second.snapshot.config;
+  auto it = VANTOREL_TRY(find(label));
+  auto& config = it->second.snapshot.config;
   config.size = size;
   loop_.deliver(WindowEvent{
       std::string(label),
@@ -183,33 +175,29 @@ std::expected<void, WindowError> Windows::set_size(std::string_view label, Logic
 
 std::expected<PhysicalPosition, WindowError> Windows::outer_position(std::string_view label) {
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  const auto position = (*it)->second.snapshot.config.position.value_or(LogicalPosition{});
+  auto it = VANTOREL_TRY(find(label));
+  const auto position = it->second.snapshot.config.position.value_or(LogicalPosition{});
   return to_physical(position, scale_at(position));
 }
 
 std::expected<PhysicalSize, WindowError> Windows::outer_size(std::string_view label) {
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  const auto& config = (*it)->second.snapshot.config;
+  auto it = VANTOREL_TRY(find(label));
+  const auto& config = it->second.snapshot.config;
   return to_physical(config.size, scale_at(config.position.value_or(LogicalPosition{})));
 }
 
 std::expected<double, WindowError> Windows::scale_factor(std::string_view label) {
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  return scale_at((*it)->second.snapshot.config.position.value_or(LogicalPosition{}));
+  auto it = VANTOREL_TRY(find(label));
+  return scale_at(it->second.snapshot.config.position.value_or(LogicalPosition{}));
 }
 
 std::expected<void, WindowError> Windows::make_panel(std::string_view label, PanelStyle style) {
   record("make_panel", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  auto& w = (*it)->second.snapshot;
+  auto it = VANTOREL_TRY(find(label));
+  auto& w = it->second.snapshot;
   w.panel = true;
   w.panel_style = style;
   return {};
@@ -218,18 +206,16 @@ std::expected<void, WindowError> Windows::make_panel(std::string_view label, Pan
 std::expected<void, WindowError> Windows::order_front_regardless(std::string_view label) {
   record("order_front_regardless", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  (*it)->second.snapshot.visible = true;
+  auto it = VANTOREL_TRY(find(label));
+  it->second.snapshot.visible = true;
   return {};
 }
 
 std::expected<void, WindowError> Windows::make_key(std::string_view label) {
   record("make_key", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  const auto& w = (*it)->second.snapshot;
+  auto it = VANTOREL_TRY(find(label));
+  const auto& w = it->second.snapshot;
   if (w.visible && w.can_become_key) move_focus(std::string(label));
   return {};
 }
@@ -237,9 +223,8 @@ std::expected<void, WindowError> Windows::make_key(std::string_view label) {
 std::expected<void, WindowError> Windows::order_out(std::string_view label) {
   record("order_out", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  (*it)->second.snapshot.visible = false;
+  auto it = VANTOREL_TRY(find(label));
+  it->second.snapshot.visible = false;
   if (focused_ == label) move_focus(std::nullopt);
   return {};
 }
@@ -251,9 +236,8 @@ std::expected<bool, WindowError> Windows::is_key(std::string_view label) {
 std::expected<void, WindowError> Windows::set_can_become_key(std::string_view label, bool can) {
   record(can ? "set_can_become_key" : "set_cannot_become_key", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  (*it)->second.snapshot.can_become_key = can;
+  auto it = VANTOREL_TRY(find(label));
+  it->second.snapshot.can_become_key = can;
   return {};
 }
 
@@ -261,9 +245,8 @@ std::expected<void, WindowError> Windows::set_prevents_activation(std::string_vi
                                                                   bool prevent) {
   record("set_prevents_activation", label);
   std::lock_guard lock(mutex_);
-  auto it = find(label);
-  if (!it) return std::unexpected(it.error());
-  (*it)->second.snapshot.prevents_activation = prevent;
+  auto it = VANTOREL_TRY(find(label));
+  it->second.snapshot.prevents_activation = prevent;
   return {};
 }
 

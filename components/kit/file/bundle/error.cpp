@@ -90,7 +90,7 @@ std::string Error::debug_string() const {
         } else if constexpr (std::is_same_v<P, base::json::Error>) {
           return base::error::quoted_debug(name, p.to_string());
         } else {
-          return base::error::wrapped_debug(name, p.debug());
+          return base::error::wrapped_debug(name, base::error::debug_text(p));
         }
       },
       payload_);

@@ -113,10 +113,8 @@ std::string package::Error::debug_string() const {
           return std::string(name);
         } else if constexpr (std::is_same_v<P, std::string>) {
           return base::error::quoted_debug(name, p);
-        } else if constexpr (std::is_same_v<P, IoError>) {
-          return base::error::wrapped_debug(name, p.debug());
         } else {
-          return base::error::wrapped_debug(name, p.debug_string());
+          return base::error::wrapped_debug(name, base::error::debug_text(p));
         }
       },
       payload_);

@@ -1,12 +1,14 @@
 #pragma once
 
 // The error of the doc module. Its text is the variant's name, ": " and what it carries; its
-// debug text is the name with the payload's debug text in parentheses. The pack and bundle
+// debug text is the name with the payload's debug text in parentheses. The pack, bundle and I/O
 // variants arrive with the pack and bundle modules. A plain value; thread-compatible.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "components/foundation/errors/error.h"
 
 namespace vantorel::kit::file::doc {
 
@@ -33,7 +35,7 @@ class Error {
   Kind kind() const { return kind_; }
   const std::string& text() const { return text_; }
   // Only Json reports a cause.
-  bool has_source() const { return kind_ == Kind::Json; }
+  bool has_source() const;
 
   std::string to_string() const;
   std::string debug_string() const;
@@ -48,5 +50,12 @@ class Error {
 };
 
 std::string_view kind_name(Error::Kind kind);
+
+// The code the user interface sees for a doc failure (the document rule): Json gives
+// serialization_error; InvalidDocBundle, MissingSnapshotSource and InvalidSnapshot corrupt_data.
+foundation::errors::ClipErrorCode doc_error_code(const Error& error);
+
+// The core library's error for a doc failure: its Doc variant ("Doc: <this error's text>").
+foundation::errors::Error to_kit_error(const Error& error);
 
 }  // namespace vantorel::kit::file::doc

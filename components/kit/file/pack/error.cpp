@@ -82,12 +82,10 @@ std::string Error::debug_string() const {
           return fmt::format("{} {{ expected: {:?}, actual: {:?} }}", name, p.expected, p.actual);
         } else if constexpr (std::is_same_v<P, std::string>) {
           return base::error::quoted_debug(name, p);
-        } else if constexpr (std::is_same_v<P, clip::IoError>) {
-          return base::error::wrapped_debug(name, p.debug());
         } else if constexpr (std::is_same_v<P, base::json::Error>) {
           return base::error::quoted_debug(name, p.to_string());
         } else {
-          return base::error::wrapped_debug(name, p.debug_string());
+          return base::error::wrapped_debug(name, base::error::debug_text(p));
         }
       },
       payload_);

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "components/foundation/errors/error.h"
+
 namespace vantorel::kit::file::template_ {
 
 class TemplateError {
  public:
-  enum class Kind : std::uint8_t { Other };
+  enum class Kind : std::uint8_t { Other };  // Other is the last kind
 
   static TemplateError other(std::string text) { return TemplateError(std::move(text)); }
 
@@ -30,5 +32,13 @@ class TemplateError {
   explicit TemplateError(std::string text) : text_(std::move(text)) {}
   std::string text_;
 };
+
+// The code the user interface sees for a template failure (the template rule): Other gives
+// internal.
+foundation::errors::ClipErrorCode template_error_code(const TemplateError& error);
+
+// The core library's error for a template failure: its Template variant
+// ("Template: <this error's text>").
+foundation::errors::Error to_kit_error(const TemplateError& error);
 
 }  // namespace vantorel::kit::file::template_

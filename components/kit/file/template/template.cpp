@@ -7,10 +7,6 @@
 
 namespace vantorel::kit::file::template_ {
 
-std::string TemplateError::debug_string() const {
-  return "Other(" + base::text::debug_quote(text_) + ")";
-}
-
 std::expected<db::TemplateRecord, TemplateError> Template::to_db_record() const {
   std::optional<std::string> tags_json;
   if (!tags.empty()) {
