@@ -7,14 +7,16 @@
 //
 // The rules and where they live:
 // - clip database: `kit::db::clip_error_code` (components/kit/db/error.h);
+// - bundle: `kit::file::bundle::bundle_error_code` (components/kit/file/bundle/error.h);
+// - pack: `kit::file::pack::pack_error_code` (components/kit/file/pack/error.h);
+// - package: `kit::file::bundle::package::package_error_code` (components/kit/file/bundle/package.h);
 // - document: `kit::file::doc::doc_error_code` (components/kit/file/doc/error.h), for the
 //   variants the doc error has; its Pack, Bundle and Io variants arrive with those modules;
 // - template: `kit::file::template_::template_error_code` (components/kit/file/template/error.h),
 //   for Other; the checking, filling-in and Pack variants arrive with the code that raises them;
 // - the variants whose code is fixed whatever they wrap (Device, Keychain, Spack, Clipboard, Io,
 //   Json, ...) take it from the kit error's own kind table.
-// Waiting for the modules that define their error types: the bundle, pack and package rules
-// (bundles and packs), collections, alias pattern, deep link, query, update, database sync and
+// Waiting for the modules that define their error types: collections, alias pattern, deep link, query, update, database sync and
 // sync, cloud sync with its token, storage, downloader and broadcast channel rules, and the
 // nearby, connectivity, security, session, server and client rules.
 

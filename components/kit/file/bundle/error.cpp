@@ -8,23 +8,26 @@
 namespace vantorel::kit::file::bundle {
 namespace {
 
+using C = foundation::errors::ClipErrorCode;
+
 struct KindRow {
   Error::Kind kind;
   std::string_view name;
   bool source;
+  C code;  // what the user interface sees
 };
 
 using K = Error::Kind;
 constexpr base::error::KindTable<K, K::InvalidFileAsset, KindRow> kKinds{{
-    {K::Persist, "Persist", true},
-    {K::Clipboard, "Clipboard", true},
-    {K::Json, "Json", true},
-    {K::Io, "Io", true},
-    {K::InvalidSummaryFiled, "InvalidSummaryFiled", false},
-    {K::InvalidFile, "InvalidFile", false},
-    {K::InvalidBundle, "InvalidBundle", false},
-    {K::InvalidPath, "InvalidPath", true},
-    {K::InvalidFileAsset, "InvalidFileAsset", false},
+    {K::Persist, "Persist", true, C::Internal},
+    {K::Clipboard, "Clipboard", true, C::Internal},
+    {K::Json, "Json", true, C::SerializationError},
+    {K::Io, "Io", true, C::Internal},
+    {K::InvalidSummaryFiled, "InvalidSummaryFiled", false, C::CorruptData},
+    {K::InvalidFile, "InvalidFile", false, C::CorruptData},
+    {K::InvalidBundle, "InvalidBundle", false, C::CorruptData},
+    {K::InvalidPath, "InvalidPath", true, C::Internal},
+    {K::InvalidFileAsset, "InvalidFileAsset", false, C::CorruptData},
 }};
 
 constexpr base::error::KindTable<InvalidKind, InvalidKind::NoParent> kInvalidKinds{{
@@ -48,6 +51,15 @@ std::string PathError::to_string() const {
 }
 
 bool Error::has_source() const { return kKinds[kind_].source; }
+
+foundation::errors::ClipErrorCode bundle_error_code(const Error& error) {
+  return kKinds[error.kind()].code;
+}
+
+foundation::errors::Error to_kit_error(const Error& error) {
+  return foundation::errors::Error::wrap<foundation::errors::ErrorKind::Bundle>(
+      error, bundle_error_code(error));
+}
 
 std::string Error::to_string() const {
   const std::string_view name = kKinds.name(kind_);

@@ -12,6 +12,7 @@
 
 #include "components/base/json/error.h"
 #include "components/clip/error.h"
+#include "components/foundation/errors/error.h"
 
 namespace vantorel::kit::file::bundle {
 
@@ -91,5 +92,12 @@ class Error {
   Kind kind_;
   Payload payload_;
 };
+
+// The code the user interface sees for a bundle failure: Json serialization_error; an empty
+// summary field, an invalid file, bundle or file asset corrupt_data; the rest internal.
+foundation::errors::ClipErrorCode bundle_error_code(const Error& error);
+
+// The core library's error for a bundle failure: its Bundle variant.
+foundation::errors::Error to_kit_error(const Error& error);
 
 }  // namespace vantorel::kit::file::bundle

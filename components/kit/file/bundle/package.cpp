@@ -28,12 +28,20 @@ using clip::IoError;
 constexpr std::string_view kPackageTarget = "vantorel_kit::file::bundle::package";
 
 using K = package::Error::Kind;
-constexpr base::error::KindTable<K, K::StripPrefix> kKinds{{
-    {K::Pack, "Pack"},
-    {K::Bundle, "Bundle"},
-    {K::Io, "Io"},
-    {K::InvalidFilename, "InvalidFilename"},
-    {K::StripPrefix, "StripPrefix"},
+using C = foundation::errors::ClipErrorCode;
+
+struct KindRow {
+  K kind;
+  std::string_view name;
+  C code;  // Pack and Bundle take the code of what they wrap
+};
+
+constexpr base::error::KindTable<K, K::StripPrefix, KindRow> kKinds{{
+    {K::Pack, "Pack", C::Internal},
+    {K::Bundle, "Bundle", C::Internal},
+    {K::Io, "Io", C::Internal},
+    {K::InvalidFilename, "InvalidFilename", C::CorruptData},
+    {K::StripPrefix, "StripPrefix", C::Internal},
 }};
 
 // Reports the bytes read through it, never decreasing.
@@ -118,6 +126,17 @@ std::string package::Error::debug_string() const {
         }
       },
       payload_);
+}
+
+foundation::errors::ClipErrorCode package::package_error_code(const Error& error) {
+  if (const pack::Error* inner = error.pack_error()) return pack::pack_error_code(*inner);
+  if (const bundle::Error* inner = error.bundle_error()) return bundle_error_code(*inner);
+  return kKinds[error.kind()].code;
+}
+
+foundation::errors::Error package::to_kit_error(const Error& error) {
+  return foundation::errors::Error::wrap<foundation::errors::ErrorKind::Pack>(
+      error, package_error_code(error));
 }
 
 BundlePreset bundle_preset(const ClipSummary& summary) {

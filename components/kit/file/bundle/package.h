@@ -85,6 +85,13 @@ class Error {
   Payload payload_;
 };
 
+// The code the user interface sees for a package failure: Pack and Bundle by the codes of what
+// they wrap, InvalidFilename corrupt_data, Io and StripPrefix internal.
+foundation::errors::ClipErrorCode package_error_code(const Error& error);
+
+// The core library's error for a package failure: its Pack variant.
+foundation::errors::Error to_kit_error(const Error& error);
+
 }  // namespace package
 
 // The result of packing a clip.

@@ -8,28 +8,31 @@
 namespace vantorel::kit::file::pack {
 namespace {
 
+using C = foundation::errors::ClipErrorCode;
+
 struct KindRow {
   Error::Kind kind;
   std::string_view name;
   bool cause;
+  C code;  // what the user interface sees
 };
 
 using K = Error::Kind;
 constexpr base::error::KindTable<K, K::StripPrefix, KindRow> kKinds{{
-    {K::Aead, "Aead", false},
-    {K::Json, "Json", true},
-    {K::SevenZ, "SevenZ", true},
-    {K::Io, "Io", true},
-    {K::PasswordNotAvailable, "PasswordNotAvailable", false},
-    {K::EncryptedButNoPassword, "EncryptedButNoPassword", false},
-    {K::DecryptFailed, "DecryptFailed", false},
-    {K::CorruptArchive, "CorruptArchive", false},
-    {K::VnPackCorrupt, "VnPackCorrupt", false},
-    {K::VnPackKeyMaterialRequired, "VnPackKeyMaterialRequired", false},
-    {K::VnPackUnsupportedSelector, "VnPackUnsupportedSelector", false},
-    {K::VnPackIdentityMismatch, "VnPackIdentityMismatch", false},
-    {K::SourceChangedDuringPack, "SourceChangedDuringPack", false},
-    {K::StripPrefix, "StripPrefix", true},
+    {K::Aead, "Aead", false, C::WrongPassword},
+    {K::Json, "Json", true, C::SerializationError},
+    {K::SevenZ, "SevenZ", true, C::CorruptData},
+    {K::Io, "Io", true, C::Internal},
+    {K::PasswordNotAvailable, "PasswordNotAvailable", false, C::EncryptedNoPassword},
+    {K::EncryptedButNoPassword, "EncryptedButNoPassword", false, C::EncryptedNoPassword},
+    {K::DecryptFailed, "DecryptFailed", false, C::WrongPassword},
+    {K::CorruptArchive, "CorruptArchive", false, C::CorruptData},
+    {K::VnPackCorrupt, "VnPackCorrupt", false, C::CorruptData},
+    {K::VnPackKeyMaterialRequired, "VnPackKeyMaterialRequired", false, C::Internal},
+    {K::VnPackUnsupportedSelector, "VnPackUnsupportedSelector", false, C::Internal},
+    {K::VnPackIdentityMismatch, "VnPackIdentityMismatch", false, C::CorruptData},
+    {K::SourceChangedDuringPack, "SourceChangedDuringPack", false, C::Internal},
+    {K::StripPrefix, "StripPrefix", true, C::Internal},
 }};
 
 // The authenticated cipher reports a failure without saying more.
@@ -42,6 +45,10 @@ constexpr std::string_view kKeyMaterialText =
 std::string_view kind_name(Error::Kind kind) { return kKinds.name(kind); }
 
 bool Error::has_cause() const { return kKinds[kind_].cause; }
+
+foundation::errors::ClipErrorCode pack_error_code(const Error& error) {
+  return kKinds[error.kind()].code;
+}
 
 std::string Error::to_string() const {
   const std::string_view name = kKinds.name(kind_);

@@ -12,6 +12,7 @@
 #include "components/base/codec/sevenz.h"
 #include "components/base/json/error.h"
 #include "components/clip/error.h"
+#include "components/foundation/errors/clip_error_code.h"
 
 namespace vantorel::kit::file::pack {
 
@@ -92,5 +93,11 @@ class Error {
 };
 
 std::string_view kind_name(Error::Kind kind);
+
+// The code the user interface sees for a pack failure: Aead and DecryptFailed wrong_password;
+// Json serialization_error; SevenZ, CorruptArchive, VnPackCorrupt and VnPackIdentityMismatch
+// corrupt_data; PasswordNotAvailable and EncryptedButNoPassword encrypted_no_password; the rest
+// internal.
+foundation::errors::ClipErrorCode pack_error_code(const Error& error);
 
 }  // namespace vantorel::kit::file::pack
