@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -14,7 +15,8 @@ namespace vantorel::base {
 struct TaskGroup::State {
   std::mutex mutex;
   std::condition_variable emptied;
-  std::unordered_map<std::uint64_t, TaskHandle<void>> running;
+  // A task's handle arrives once it has been spawned; it may end before that.
+  std::unordered_map<std::uint64_t, std::optional<TaskHandle<void>>> running;
   std::uint64_t next_id = 0;
   bool closed = false;
 
@@ -56,12 +58,25 @@ TaskGroup::TaskGroup(Runtime& runtime) : runtime_(runtime), state_(std::make_sha
 TaskGroup::~TaskGroup() { shutdown(); }
 
 bool TaskGroup::spawn(asio::awaitable<void> task) {
-  // The lock is held while the task starts, so that its end, which erases its handle, always
-  // comes after the handle is in the map.
-  std::lock_guard lock(state_->mutex);
-  if (state_->closed) return false;
-  const std::uint64_t id = state_->next_id++;
-  state_->running.emplace(id, base::spawn(runtime_, member(state_, id, std::move(task))));
+  std::uint64_t id;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->closed) return false;
+    id = state_->next_id++;
+    state_->running.emplace(id, std::nullopt);
+  }
+  // Spawning may run the task on this thread up to its first wait, or to its end: no lock here.
+  auto handle = base::spawn(runtime_, member(state_, id, std::move(task)));
+  bool abort = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->running.find(id);
+    if (it == state_->running.end()) return true;  // ended already
+    it->second = handle;
+    // A shutdown that began meanwhile could not see this handle; it waits for the task anyway.
+    abort = state_->closed;
+  }
+  if (abort) handle.abort();
   return true;
 }
 
@@ -75,7 +90,9 @@ void TaskGroup::shutdown() {
   {
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
-    for (const auto& [id, handle] : state_->running) handles.push_back(handle);
+    for (const auto& [id, handle] : state_->running) {
+      if (handle) handles.push_back(*handle);
+    }
   }
   for (auto& handle : handles) handle.abort();
   std::unique_lock lock(state_->mutex);

@@ -35,7 +35,7 @@ class TaskGroup {
   // to its end. Idempotent. Must not be called on a worker thread of the runtime.
   void shutdown();
 
- // The group's shared insides; only the implementation uses it.
+  // The group's shared insides; only the implementation uses it.
   struct State;
 
  private:

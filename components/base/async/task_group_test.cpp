@@ -84,6 +84,20 @@ TEST_F(TaskGroupTest, EndedTasksLeaveTheGroup) {
   EXPECT_EQ(ran, 50);
 }
 
+TEST_F(TaskGroupTest, TasksSpawnedFromAWorkerThatEndAtOnceLeaveTheGroup) {
+  TaskGroup group(runtime_);
+  // Spawned on a worker, a task may run to its end before spawn returns.
+  auto spawner = spawn(runtime_, [](TaskGroup& group) -> asio::awaitable<void> {
+    for (int i = 0; i < 20; ++i) {
+      group.spawn([]() -> asio::awaitable<void> { co_return; }());
+    }
+    co_return;
+  }(group));
+  ASSERT_TRUE(spawner.join());
+  while (group.running() != 0) std::this_thread::yield();
+  group.shutdown();
+}
+
 TEST_F(TaskGroupTest, AShutDownGroupStartsNothing) {
   TaskGroup group(runtime_);
   group.shutdown();
