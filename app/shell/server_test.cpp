@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "app/commands/command.h"
 #include "app/commands/dispatcher_commands.h"
 #include "app/shell/client.h"
 #include "app/shell/headless_host.h"
@@ -19,6 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 namespace asio = boost::asio;
 
+struct EchoArgs {
+  std::string text;
+  static const auto& json_form() {
+    static const auto form = commands::arguments<EchoArgs>(
+        commands::arg("text", &EchoArgs::text, base::json::read_string));
+    return form;
+  }
+};
+
 class ShellServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,13 +40,10 @@ class ShellServerTest : public ::testing::Test {
         table_, {.open_input_monitoring_settings = [this] {
           (void)platform_.workspace.open_url("x-apple.systempreferences:input-monitoring");
         }}));
-    ASSERT_TRUE(
-        table_.add_async("echo_later", [](commands::Invocation inv) -> asio::awaitable<void> {
-          auto text = inv.arg<std::string>("text");
-          if (!text) co_return inv.reject_arg(text.error());
-          inv.answer().resolve(*text);
-        }));
-    host_ = std::make_unique<HeadlessHost>(platform_, table_, *runtime_,
+    ASSERT_TRUE(table_.add(commands::command<EchoArgs, std::string>(
+        "echo_later", [](EchoArgs args) -> commands::Task<std::string> { co_return args.text; })));
+    dispatcher_ = std::make_unique<commands::Dispatcher>(table_, *runtime_);
+    host_ = std::make_unique<HeadlessHost>(platform_, *dispatcher_,
                                            platform::AppPaths{dir_, dir_, dir_, dir_}, socket_);
     options_.max_request_bytes = 4096;
     options_.max_connections = 4;
@@ -49,6 +56,7 @@ class ShellServerTest : public ::testing::Test {
   void TearDown() override {
     loop_.stop(0);
     server_->stop();
+    dispatcher_->shutdown();
     runtime_->shutdown();
     server_.reset();
     runtime_.reset();
@@ -69,6 +77,7 @@ class ShellServerTest : public ::testing::Test {
   std::unique_ptr<base::Runtime> runtime_ = std::make_unique<base::Runtime>(
       base::RuntimeOptions{.worker_threads = 2, .blocking_threads = 1, .name = "srv"});
   commands::CommandTable table_;
+  std::unique_ptr<commands::Dispatcher> dispatcher_;
   std::unique_ptr<HeadlessHost> host_;
   ServerOptions options_;
   std::unique_ptr<ShellServer> server_;
@@ -95,8 +104,8 @@ TEST_F(ShellServerTest, InvokesKnownAndUnknownCommands) {
   auto bad_args =
       client.call({{"op", "invoke"}, {"command", "echo_later"}, {"args", {{"text", 1}}}});
   EXPECT_EQ((*bad_args)["error"],
-            "invalid args `text` for command `echo_later`: [json.exception.type_error.302] type "
-            "must be string, but is number");
+            "invalid args `text` for command `echo_later`: invalid type: integer `1`, expected a "
+            "string");
   auto requests = platform_.workspace.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].action, "open_url");
