@@ -41,13 +41,20 @@ void write_value(std::string& out, const T& v) {
     write_signed(out, v);
   } else if constexpr (std::is_same_v<T, std::monostate>) {
     write_null(out);
-  } else if constexpr (requires { v.has_value(); *v; }) {
+  } else if constexpr (requires {
+                         v.has_value();
+                         *v;
+                       }) {
     if (v) {
       write_value(out, *v);
     } else {
       write_null(out);
     }
-  } else if constexpr (requires { v.size(); v[0]; v.begin(); }) {
+  } else if constexpr (requires {
+                         v.size();
+                         v[0];
+                         v.begin();
+                       }) {
     out += '[';
     bool first = true;
     for (const auto& item : v) {
