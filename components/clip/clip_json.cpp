@@ -18,57 +18,30 @@ std::string_view app_tag(const ClipApp::Info& info) {
   return kTags[info.index()];
 }
 
-void write_app_info(std::string& out, const ClipMacOSApp& a) {
-  json::macos_app_visitor().write(out, a);
-}
-void write_app_info(std::string& out, const ClipWindowsApp& a) {
-  json::windows_app_visitor().write(out, a);
-}
-void write_app_info(std::string& out, const ClipLinuxApp& a) {
-  json::linux_app_visitor().write(out, a);
-}
-void write_app_info(std::string& out, const ClipAndroidApp& a) {
-  json::android_app_visitor().write(out, a);
-}
-void write_app_info(std::string& out, const ClipIOSApp& a) {
-  json::ios_app_visitor().write(out, a);
-}
-
 }  // namespace
 
-void write_json(std::string& out, const Clip& clip) { json::clip_visitor().write(out, clip); }
+// Records: the form that reads each writes it.
+#define VANTOREL_CLIP_RECORD_WRITER(Type, form) \
+  void write_json(std::string& out, const Type& value) { json::form().write(out, value); }
 
-void write_json(std::string& out, const ClipContent& content) {
-  json::content_visitor().write(out, content);
-}
+VANTOREL_CLIP_RECORD_WRITER(Clip, clip_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipContent, content_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipItem, item_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipData, data_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipDescriptor, descriptor_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipFile, file_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipFileAsset, file_asset_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipFileRef, file_ref_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipSource, source_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipDevice, device_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipSite, site_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipMacOSApp, macos_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipWindowsApp, windows_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipLinuxApp, linux_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipAndroidApp, android_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipIOSApp, ios_app_visitor)
 
-void write_json(std::string& out, const ClipItem& item) { json::item_visitor().write(out, item); }
-
-void write_json(std::string& out, const ClipData& data) { json::data_visitor().write(out, data); }
-
-void write_json(std::string& out, const ClipDescriptor& descriptor) {
-  json::descriptor_visitor().write(out, descriptor);
-}
-
-void write_json(std::string& out, const ClipFile& file) { json::file_visitor().write(out, file); }
-
-void write_json(std::string& out, const ClipFileAsset& asset) {
-  json::file_asset_visitor().write(out, asset);
-}
-
-void write_json(std::string& out, const ClipFileRef& reference) {
-  json::file_ref_visitor().write(out, reference);
-}
-
-void write_json(std::string& out, const ClipSource& source) {
-  json::source_visitor().write(out, source);
-}
-
-void write_json(std::string& out, const ClipDevice& device) {
-  json::device_visitor().write(out, device);
-}
-
-void write_json(std::string& out, const ClipSite& site) { json::site_visitor().write(out, site); }
+#undef VANTOREL_CLIP_RECORD_WRITER
 
 void write_json(std::string& out, const ClipEntry& entry) {
   out += '{';
@@ -113,7 +86,7 @@ void write_json(std::string& out, const ClipApp& app) {
   key(out, app_tag(app.info));
   out += '{';
   key(out, "info");
-  std::visit([&](const auto& record) { write_app_info(out, record); }, app.info);
+  std::visit([&](const auto& record) { write_json(out, record); }, app.info);
   out += ',';
   key(out, "icon");
   base::json::write_value(out, app.icon);

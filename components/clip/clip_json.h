@@ -38,6 +38,11 @@ void write_json(std::string& out, const ClipFileRef& reference);
 void write_json(std::string& out, const ClipSource& source);
 void write_json(std::string& out, const ClipDevice& device);
 void write_json(std::string& out, const ClipSite& site);
+void write_json(std::string& out, const ClipMacOSApp& app);
+void write_json(std::string& out, const ClipWindowsApp& app);
+void write_json(std::string& out, const ClipLinuxApp& app);
+void write_json(std::string& out, const ClipAndroidApp& app);
+void write_json(std::string& out, const ClipIOSApp& app);
 // Unions, written in their current form only.
 void write_json(std::string& out, const ClipEntry& entry);
 void write_json(std::string& out, const ClipDataStorage& storage);
