@@ -10,7 +10,9 @@
 // returns either Outcome<Result>, making a sync command that runs on the delivering thread, or
 // Task<Result>, making an async command that runs as a task of its own. The result is written
 // by its JSON form (components/base/json/writer.h write_value; void is null); the application
-// error is answered with its display text.
+// error is answered with its display text. `fn` lives in the table for as long as any of its
+// tasks, so a coroutine lambda may use its captures, and the Caller it is given outlives the
+// task.
 //
 // Arguments are read one after another in declared order from the payload object; the first
 // that fails answers "invalid args `key` for command `name`: detail" and the command does not
@@ -27,6 +29,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -45,11 +48,6 @@ using Task = boost::asio::awaitable<Outcome<T>>;
 
 // The arguments of a command that takes none.
 struct NoArgs {};
-
-// Who called: the label of the calling window, empty when the call came from no window.
-struct Caller {
-  std::string webview;
-};
 
 // A required argument under `key`, read by `form` into `member`.
 template <class T, class M, class F>
@@ -72,6 +70,26 @@ auto arguments(Fields... fields) {
 
 namespace detail {
 
+// Reads `value` with `form` (a Form) into `member` (an M), or says why the form refused it.
+// It depends only on the form and the member's type, so commands share its instances.
+using StoreArg = std::optional<std::string> (*)(const void* form, void* member,
+                                                const base::json::Value& value);
+
+template <class Form, class M>
+[[gnu::noinline]] std::optional<std::string> store_arg(const void* form, void* member,
+                                                       const base::json::Value& value) {
+  base::json::BufferedReader reader(value);
+  auto read = (*static_cast<const Form*>(form))(reader);
+  if (!read) return read.error().to_string();
+  *static_cast<M*>(member) = std::move(*read);
+  return std::nullopt;
+}
+
+// The steps every argument shares, out of line: look the key up, refuse bytes, a missing
+// required key or what `store` refused; skip an absent or null optional argument.
+std::optional<ArgError> read_arg(const Invocation& invocation, std::string_view key, bool required,
+                                 const void* form, void* member, StoreArg store);
+
 template <class Args>
 std::expected<Args, ArgError> read_args(const Invocation& invocation) {
   Args out{};
@@ -79,25 +97,11 @@ std::expected<Args, ArgError> read_args(const Invocation& invocation) {
     std::optional<ArgError> failure;
     Args::json_form().for_each_field([&](std::size_t, const auto& field) {
       if (failure) return;
-      auto found = invocation.argument(field.name);
-      if (!found) {
-        failure = std::move(found.error());
-        return;
-      }
-      const base::json::Value* value = *found;
-      const bool required = field.presence == base::json::Presence::kRequired;
-      if (value == nullptr) {
-        if (required) failure = invocation.missing(field.name);
-        return;
-      }
-      if (value->is_null() && !required) return;
-      base::json::BufferedReader reader(*value);
-      auto read = field.read(reader);
-      if (!read) {
-        failure = invocation.malformed(field.name, read.error().to_string());
-        return;
-      }
-      out.*(field.member) = std::move(*read);
+      auto& member = out.*(field.member);
+      using Form = std::remove_cvref_t<decltype(field.read)>;
+      using M = std::remove_cvref_t<decltype(member)>;
+      failure = read_arg(invocation, field.name, field.presence == base::json::Presence::kRequired,
+                         &field.read, &member, &store_arg<Form, M>);
     });
     if (failure) return std::unexpected(std::move(*failure));
   }
@@ -117,26 +121,27 @@ Reply result_reply(const Outcome<R>& outcome) {
 }
 
 // Calls of one sync command may run on several threads at once: fn is called as const.
+// `caller` outlives the call's task, so a coroutine may keep the reference.
 template <class Args, class Fn>
-decltype(auto) call(const Fn& fn, Args&& args, const Invocation& invocation) {
+decltype(auto) call(const Fn& fn, Args&& args, const Caller& caller) {
   if constexpr (std::is_same_v<Args, NoArgs> && std::invocable<const Fn&>) {
     return fn();
   } else if constexpr (std::is_same_v<Args, NoArgs> && std::invocable<const Fn&, const Caller&>) {
-    return fn(Caller{invocation.webview()});
+    return fn(caller);
   } else if constexpr (std::invocable<const Fn&, Args&&>) {
     return fn(std::move(args));
   } else {
     static_assert(std::invocable<const Fn&, Args&&, const Caller&>,
                   "a command's fn takes (Args) or (Args, const Caller&)");
-    return fn(std::move(args), Caller{invocation.webview()});
+    return fn(std::move(args), caller);
   }
 }
 
-template <class Args, class R, class Fn>
-boost::asio::awaitable<Reply> run_async(Fn fn, Invocation invocation) {
-  auto args = read_args<Args>(invocation);
-  if (!args) co_return Reply::failure(args.error().to_string());
-  const Outcome<R> outcome = co_await call<Args>(fn, std::move(*args), invocation);
+// Awaits the work of an async command and writes its answer. One instance per result type, not
+// per command: a coroutine costs the compiler much more than a plain function.
+template <class R>
+boost::asio::awaitable<Reply> finish(Task<R> work) {
+  const Outcome<R> outcome = co_await std::move(work);
   co_return result_reply<R>(outcome);
 }
 
@@ -146,21 +151,28 @@ boost::asio::awaitable<Reply> run_async(Fn fn, Invocation invocation) {
 template <class Args, class Result, class Fn>
 Command command(std::string name, Fn fn) {
   using Returned = decltype(detail::call<Args>(std::declval<const Fn&>(), std::declval<Args&&>(),
-                                               std::declval<const Invocation&>()));
+                                               std::declval<const Caller&>()));
   if constexpr (std::is_same_v<Returned, Task<Result>>) {
-    return Command{std::move(name), CommandKind::Async, {}, [fn = std::move(fn)](Invocation call) {
-                     return detail::run_async<Args, Result, Fn>(fn, std::move(call));
-                   }};
+    return Command{
+        std::move(name),
+        CommandKind::Async,
+        {},
+        [fn = std::move(fn)](const Invocation& call, const Caller& caller)
+            -> std::variant<Reply, boost::asio::awaitable<Reply>> {
+          auto args = detail::read_args<Args>(call);
+          if (!args) return Reply::failure(args.error().to_string());
+          return detail::finish<Result>(detail::call<Args>(fn, std::move(*args), caller));
+        }};
   } else {
     static_assert(std::is_same_v<Returned, Outcome<Result>>,
                   "a command's fn returns Outcome<Result> (sync) or Task<Result> (async)");
     return Command{
         std::move(name),
         CommandKind::Sync,
-        [fn = std::move(fn)](const Invocation& call) {
+        [fn = std::move(fn)](const Invocation& call, const Caller& caller) {
           auto args = detail::read_args<Args>(call);
           if (!args) return Reply::failure(args.error().to_string());
-          return detail::result_reply<Result>(detail::call<Args>(fn, std::move(*args), call));
+          return detail::result_reply<Result>(detail::call<Args>(fn, std::move(*args), caller));
         },
         {}};
   }

@@ -34,18 +34,27 @@ std::string cancelled_text(std::string_view command) {
   return fmt::format("command {} cancelled: the application is shutting down", command);
 }
 
-// The task of an async call. Its parameters live in the coroutine frame for the whole task. A
-// task aborted by shutdown fails at its next awaited operation and is answered as cancelled.
-asio::awaitable<void> run_async(asio::awaitable<Reply> body, Answer answer, std::string command,
+// The task of an async call. Its parameters live in the coroutine frame for the whole task; the
+// command lives in the table, which outlives the dispatcher and so every task. A task aborted
+// by shutdown fails at its next awaited operation and is answered as cancelled.
+asio::awaitable<void> run_async(const Command* command, Invocation invocation,
                                 const std::atomic<bool>& stopping) {
+  const Answer answer = invocation.answer();
+  const Caller caller{invocation.webview()};
   std::exception_ptr failure;
   try {
-    answer.send(co_await std::move(body));
+    auto started = command->async(invocation, caller);
+    if (auto* refused = std::get_if<Reply>(&started)) {
+      answer.send(std::move(*refused));
+    } else {
+      answer.send(co_await std::move(std::get<asio::awaitable<Reply>>(started)));
+    }
   } catch (...) {
     failure = std::current_exception();
   }
   if (!failure) co_return;
-  answer.send(stopping ? Reply::failure(cancelled_text(command)) : failure_reply(command, failure));
+  answer.send(stopping ? Reply::failure(cancelled_text(command->name))
+                       : failure_reply(command->name, failure));
 }
 
 }  // namespace
@@ -107,15 +116,14 @@ bool Dispatcher::dispatch_command(Invocation&& invocation) {
   const Answer answer = invocation.answer();
   if (command->kind == CommandKind::Sync) {
     try {
-      answer.send(command->sync(invocation));
+      answer.send(command->sync(invocation, Caller{invocation.webview()}));
     } catch (...) {
       answer.send(failure_reply(command->name, std::current_exception()));
     }
     return true;
   }
   // Builds the task only: reading the arguments and the work happen inside it.
-  if (!tasks_.spawn(
-          run_async(command->async(std::move(invocation)), answer, command->name, stopping_))) {
+  if (!tasks_.spawn(run_async(command, std::move(invocation), stopping_))) {
     answer.send(Reply::failure(cancelled_text(command->name)));
   }
   return true;

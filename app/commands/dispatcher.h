@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -26,10 +27,11 @@ namespace vantorel::app::commands {
 enum class CommandKind { Sync, Async };
 
 // Reads the call's arguments, does the work and says what to answer. Made by commands::command.
-using SyncHandler = std::function<Reply(const Invocation&)>;
-// The body of the call's task: reads the arguments inside the task, does the work and says what
-// to answer.
-using AsyncHandler = std::function<boost::asio::awaitable<Reply>(Invocation)>;
+using SyncHandler = std::function<Reply(const Invocation&, const Caller&)>;
+// The first step of the call's task, run inside the task: reads the arguments and starts the
+// work. Gives the answer at once (the arguments were refused) or the work that gives it.
+using AsyncHandler = std::function<std::variant<Reply, boost::asio::awaitable<Reply>>(
+    const Invocation&, const Caller&)>;
 
 // One command of the table.
 struct Command {

@@ -224,11 +224,26 @@ TEST_F(DispatcherTest, AsyncCommandsReadTheirArgumentsInsideTheTask) {
 }
 
 TEST_F(DispatcherTest, CommandsMayAskWhichWindowCalled) {
-  ASSERT_TRUE(table_.add(command<NoArgs, std::string>(
-      "which_window",
-      [](const Caller& caller) -> Outcome<std::string> { return caller.webview; })));
+  base::CancellationToken go_on;
+  ASSERT_TRUE(table_.add_all({
+      command<NoArgs, std::string>(
+          "which_window",
+          [](const Caller& caller) -> Outcome<std::string> { return caller.webview; }),
+      // The caller and the captures are still there after the task has waited.
+      command<EchoArgs, std::string>(
+          "which_window_later",
+          [go_on](EchoArgs args, const Caller& caller) -> Task<std::string> {
+            co_await go_on.wait();
+            co_return caller.webview + "/" + args.clip_id;
+          }),
+  }));
   ASSERT_TRUE(dispatcher_.dispatch_command(call("which_window", Json::object(), "quick-input")));
+  ASSERT_TRUE(dispatcher_.dispatch_command(
+      call("which_window_later", Json{{"clipId", "c9"}}, "float-preview")));
   EXPECT_EQ(replies_.get(0).json, R"("quick-input")");
+  EXPECT_FALSE(replies_.ready(1));
+  go_on.cancel();
+  EXPECT_EQ(replies_.get(1).json, R"("float-preview/c9")");
 }
 
 TEST_F(DispatcherTest, EscapingExceptionsAreAnsweredAsFailures) {

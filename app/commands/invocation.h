@@ -60,6 +60,11 @@ struct ArgError {
   std::string to_string() const;
 };
 
+// Who called: the label of the calling window, empty when the call came from no window.
+struct Caller {
+  std::string webview;
+};
+
 // The payload as the shell delivers it: the arguments object, or bytes.
 using Payload = std::variant<Json, base::Bytes>;
 

@@ -191,6 +191,28 @@ constexpr FieldSpec<T, M, F> field(std::string_view name, M T::*member, F read,
   return {name, member, std::move(read), presence};
 }
 
+namespace detail {
+
+// The members of a record form, held without std::tuple: every record type instantiates its own
+// holder, and a plain aggregate costs the compiler far less than a tuple's constructor set.
+template <std::size_t I, class F>
+struct FieldSlot {
+  F field;
+};
+
+template <class Indices, class... Fields>
+struct FieldPack;
+
+template <std::size_t... I, class... Fields>
+struct FieldPack<std::index_sequence<I...>, Fields...> : FieldSlot<I, Fields>... {
+  template <class G>
+  void for_each(G& g) const {
+    (g(I, static_cast<const FieldSlot<I, Fields>&>(*this).field), ...);
+  }
+};
+
+}  // namespace detail
+
 // The visitor of a record type T with the given members, read into a default-constructed T.
 template <class T, class... Fields>
 class RecordVisitor {
@@ -198,10 +220,9 @@ class RecordVisitor {
   // `kind` is "struct" or "struct variant"; `name` the record's name ("ClipSite",
   // "ClipApp::MacOS").
   RecordVisitor(std::string_view kind, std::string_view name, Fields... fields)
-      : expecting_(fmt::format("{} {}", kind, name)),
-        expecting_length_(fmt::format("{} {} with {} element{}", kind, name, sizeof...(Fields),
-                                      sizeof...(Fields) == 1 ? "" : "s")),
-        fields_(std::move(fields)...) {}
+      : expecting_(record_expecting(kind, name)),
+        expecting_length_(record_expecting_length(kind, name, sizeof...(Fields))),
+        fields_{{std::move(fields)}...} {}
 
   std::string_view expecting() const { return expecting_; }
 
@@ -300,13 +321,12 @@ class RecordVisitor {
  private:
   template <class G>
   void for_each(G&& g) const {
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (g(I, std::get<I>(fields_)), ...); }
-    (std::index_sequence_for<Fields...>{});
+    fields_.for_each(g);
   }
 
   std::string expecting_;
   std::string expecting_length_;
-  std::tuple<Fields...> fields_;
+  detail::FieldPack<std::index_sequence_for<Fields...>, Fields...> fields_;
 };
 
 template <class T, class... Fields>
