@@ -1,11 +1,10 @@
 #include "app/commands/dispatcher.h"
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
 #include <fmt/format.h>
-
-#include "components/base/async/task.h"
 
 namespace vantorel::app::commands {
 
@@ -21,27 +20,41 @@ bool snake_case(std::string_view name) {
   return true;
 }
 
-std::string failure_text(std::string_view command, std::exception_ptr e) {
+Reply failure_reply(std::string_view command, std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& error) {
-    return fmt::format("command {} failed: {}", command, error.what());
+    return Reply::failure(fmt::format("command {} failed: {}", command, error.what()));
   } catch (...) {
-    return fmt::format("command {} failed", command);
+    return Reply::failure(fmt::format("command {} failed", command));
   }
 }
 
-// The task of an async call. Its parameters live in the coroutine frame for the whole task.
-asio::awaitable<void> run_async(AsyncHandler handler, Invocation invocation) {
+std::string cancelled_text(std::string_view command) {
+  return fmt::format("command {} cancelled: the application is shutting down", command);
+}
+
+// The task of an async call. Its parameters live in the coroutine frame for the whole task; the
+// command lives in the table, which outlives the dispatcher and so every task. A task aborted
+// by shutdown fails at its next awaited operation and is answered as cancelled.
+asio::awaitable<void> run_async(const Command* command, Invocation invocation,
+                                const std::atomic<bool>& stopping) {
   const Answer answer = invocation.answer();
-  const std::string command = invocation.command();
+  const Caller caller{invocation.webview()};
   std::exception_ptr failure;
   try {
-    co_await handler(std::move(invocation));
+    auto started = command->async(invocation, caller);
+    if (auto* refused = std::get_if<Reply>(&started)) {
+      answer.send(std::move(*refused));
+    } else {
+      answer.send(co_await std::move(std::get<asio::awaitable<Reply>>(started)));
+    }
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) answer.reject(Json(failure_text(command, failure)));
+  if (!failure) co_return;
+  answer.send(stopping ? Reply::failure(cancelled_text(command->name))
+                       : failure_reply(command->name, failure));
 }
 
 }  // namespace
@@ -50,34 +63,32 @@ std::string TableError::to_string() const {
   return fmt::format("cannot add command `{}`: {}", name, reason);
 }
 
-std::expected<void, TableError> CommandTable::add_sync(std::string name, SyncHandler handler) {
-  if (!handler) return std::unexpected(TableError{std::move(name), "no handler"});
-  return add(Entry{std::move(name), CommandKind::Sync, std::move(handler), {}});
-}
-
-std::expected<void, TableError> CommandTable::add_async(std::string name, AsyncHandler handler) {
-  if (!handler) return std::unexpected(TableError{std::move(name), "no handler"});
-  return add(Entry{std::move(name), CommandKind::Async, {}, std::move(handler)});
-}
-
-std::expected<void, TableError> CommandTable::add(Entry entry) {
-  const std::size_t n = entry.name.size();
-  if (n < kMinName || n > kMaxName || n == kMaxName - 1) {
-    return std::unexpected(
-        TableError{std::move(entry.name), "a name has 6 to 40 bytes, and never 39"});
+std::expected<void, TableError> CommandTable::add(Command command) {
+  auto refuse = [&](std::string reason) {
+    return std::unexpected(TableError{std::move(command.name), std::move(reason)});
+  };
+  const std::size_t n = command.name.size();
+  if (n < kMinName || n > kMaxName) return refuse("a name has 6 to 40 bytes");
+  if (!snake_case(command.name)) return refuse("a name is ASCII snake_case");
+  if (find(command.name)) return refuse("already added");
+  if (command.kind == CommandKind::Sync ? !command.sync : !command.async) {
+    return refuse("no handler");
   }
-  if (!snake_case(entry.name)) {
-    return std::unexpected(TableError{std::move(entry.name), "a name is ASCII snake_case"});
-  }
-  if (find(entry.name)) return std::unexpected(TableError{std::move(entry.name), "already added"});
-  by_length_[n].push_back(std::move(entry));
+  by_length_[n].push_back(std::move(command));
   return {};
 }
 
-const CommandTable::Entry* CommandTable::find(std::string_view name) const {
+std::expected<void, TableError> CommandTable::add_all(std::vector<Command> commands) {
+  for (auto& command : commands) {
+    if (auto added = add(std::move(command)); !added) return added;
+  }
+  return {};
+}
+
+const Command* CommandTable::find(std::string_view name) const {
   if (name.size() < kMinName || name.size() > kMaxName) return nullptr;
-  for (const auto& entry : by_length_[name.size()]) {
-    if (entry.name == name) return &entry;
+  for (const auto& command : by_length_[name.size()]) {
+    if (command.name == name) return &command;
   }
   return nullptr;
 }
@@ -91,26 +102,36 @@ std::size_t CommandTable::size() const {
 std::vector<std::string> CommandTable::names() const {
   std::vector<std::string> out;
   for (const auto& bucket : by_length_) {
-    for (const auto& entry : bucket) out.push_back(entry.name);
+    for (const auto& command : bucket) out.push_back(command.name);
   }
   return out;
 }
 
-bool dispatch_command(const CommandTable& table, base::Runtime& runtime, Invocation&& invocation) {
-  const auto* entry = table.find(invocation.command());
-  if (!entry) return false;
-  if (entry->kind == CommandKind::Sync) {
-    const Answer answer = invocation.answer();
+Dispatcher::Dispatcher(const CommandTable& table, base::Runtime& runtime)
+    : table_(table), tasks_(runtime) {}
+
+bool Dispatcher::dispatch_command(Invocation&& invocation) {
+  const Command* command = table_.find(invocation.command());
+  if (!command) return false;
+  const Answer answer = invocation.answer();
+  if (command->kind == CommandKind::Sync) {
     try {
-      entry->sync(std::move(invocation));
+      answer.send(command->sync(invocation, Caller{invocation.webview()}));
     } catch (...) {
-      answer.reject(Json(failure_text(entry->name, std::current_exception())));
+      answer.send(failure_reply(command->name, std::current_exception()));
     }
     return true;
   }
-  // Nobody waits for the task or cancels it: its handle is dropped at once.
-  (void)base::spawn(runtime, run_async(entry->async, std::move(invocation)));
+  // Builds the task only: reading the arguments and the work happen inside it.
+  if (!tasks_.spawn(run_async(command, std::move(invocation), stopping_))) {
+    answer.send(Reply::failure(cancelled_text(command->name)));
+  }
   return true;
+}
+
+void Dispatcher::shutdown() {
+  stopping_ = true;
+  tasks_.shutdown();
 }
 
 std::string command_not_found_text(std::string_view name) {

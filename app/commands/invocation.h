@@ -7,7 +7,6 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,22 +14,26 @@
 #include <nlohmann/json.hpp>
 
 #include "components/base/bytes.h"
+#include "components/base/json/value.h"
 
 namespace vantorel::app::commands {
 
 using Json = nlohmann::ordered_json;
 
-// What a call is answered with: a JSON body on success; on failure a JSON error value (for the
-// command's own failures a string holding the error's display text).
+// What a call is answered with: the JSON text of the body on success; on failure the JSON text
+// of the error value (for every failure of ours a string holding the error's display text).
 struct Reply {
   bool ok = true;
-  Json body;
+  std::string json;
+
+  // A failure answered with `text` as a JSON string.
+  static Reply failure(std::string_view text);
 };
 
 // Answers one call. Copies share the call, may move to other threads and answer from there;
 // the first answer wins and later ones are ignored. When the last copy goes away unanswered
-// (a handler that forgot, or a task that died), the call is answered with an error saying so,
-// so a caller never waits forever. Thread-safe.
+// (a task that died before answering), the call is answered with an error saying so, so a
+// caller never waits forever. Thread-safe.
 class Answer {
  public:
   using Sink = std::function<void(Reply)>;
@@ -39,84 +42,58 @@ class Answer {
   Answer(std::string command, Sink sink);
 
   // True when this was the call's answer; false when it had been answered already.
-  bool resolve(Json body) const;
-  bool reject(Json error) const;
+  bool send(Reply reply) const;
   bool answered() const;
 
  private:
   struct State;
-  bool send(Reply reply) const;
   std::shared_ptr<State> state_;
 };
 
-// Why an argument could not be read. Its text is the framework's invalid-arguments error.
+// Why an argument could not be read. Its text is the invalid-arguments error.
 struct ArgError {
   std::string command;
   std::string key;
-  std::string reason;
+  std::string detail;
 
-  // "invalid args `key` for command `name`: reason".
+  // "invalid args `key` for command `name`: detail".
   std::string to_string() const;
 };
 
+// Who called: the label of the calling window, empty when the call came from no window.
+struct Caller {
+  std::string webview;
+};
+
+// The payload as the shell delivers it: the arguments object, or bytes.
 using Payload = std::variant<Json, base::Bytes>;
 
-// A value; handlers take it over. Not thread-safe (one owner at a time).
+// A value; the dispatcher and then the command take it over. Not thread-safe (one owner at a
+// time).
 class Invocation {
  public:
   Invocation(std::string command, Payload payload, Answer answer, std::string webview = {});
 
   const std::string& command() const { return command_; }
-  const Payload& payload() const { return payload_; }
   // The label of the calling window; empty when the call did not come from a window.
   const std::string& webview() const { return webview_; }
   const Answer& answer() const { return answer_; }
 
-  // Reads the required argument under `key` as T. Fails when the key is missing, when the
-  // payload is bytes, or with the JSON reader's reason when the value does not have T's form.
-  template <class T>
-  std::expected<T, ArgError> arg(std::string_view key) const;
-  // Reads an optional argument: a missing key or a null value is nullopt.
-  template <class T>
-  std::expected<std::optional<T>, ArgError> optional_arg(std::string_view key) const;
-
-  // Answers the call with the invalid-arguments error.
-  void reject_arg(const ArgError& error) const { answer_.reject(Json(error.to_string())); }
+  // The value under `key` in the arguments object; nullptr when the key is missing or the
+  // payload is not an object. Errors: a bytes payload (every keyed argument fails).
+  std::expected<const base::json::Value*, ArgError> argument(std::string_view key) const;
+  // The argument errors: a required key that is missing, and a value the JSON reader refused
+  // with `reason`.
+  ArgError missing(std::string_view key) const;
+  ArgError malformed(std::string_view key, std::string reason) const;
 
  private:
-  // The value under `key`; nullptr when the key is missing.
-  std::expected<const Json*, ArgError> lookup(std::string_view key) const;
-  ArgError missing(std::string_view key) const;
-  ArgError bad_value(std::string_view key, const char* reason) const;
-
   std::string command_;
-  Payload payload_;
+  // The arguments with their members in the order they came; bytes as they came; or the reason
+  // the arguments could not be held (nested too deeply), which every keyed argument reports.
+  std::variant<base::json::Value, base::Bytes, std::string> payload_;
   Answer answer_;
   std::string webview_;
 };
-
-template <class T>
-std::expected<T, ArgError> Invocation::arg(std::string_view key) const {
-  auto value = lookup(key);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return std::unexpected(missing(key));
-  try {
-    return (*value)->template get<T>();
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(bad_value(key, e.what()));
-  }
-}
-
-template <class T>
-std::expected<std::optional<T>, ArgError> Invocation::optional_arg(std::string_view key) const {
-  auto value = lookup(key);
-  if (!value) return std::unexpected(value.error());
-  if (!*value || (*value)->is_null()) return std::optional<T>();
-  try {
-    return std::optional<T>((*value)->template get<T>());
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(bad_value(key, e.what()));
-  }
-}
 
 }  // namespace vantorel::app::commands

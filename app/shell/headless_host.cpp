@@ -8,11 +8,10 @@
 namespace vantorel::app::shell {
 
 HeadlessHost::HeadlessHost(platform::headless::Platform& platform,
-                           const commands::CommandTable& commands, base::Runtime& runtime,
-                           platform::AppPaths paths, std::filesystem::path socket_path)
+                           commands::Dispatcher& commands, platform::AppPaths paths,
+                           std::filesystem::path socket_path)
     : platform_(platform),
       commands_(commands),
-      runtime_(runtime),
       paths_(std::move(paths)),
       socket_path_(std::move(socket_path)) {}
 
@@ -20,8 +19,8 @@ void HeadlessHost::invoke(InvokeRequest request, commands::Answer answer) {
   const std::string command = request.command;
   commands::Invocation invocation(std::move(request.command), std::move(request.payload), answer,
                                   std::move(request.window));
-  if (!commands::dispatch_command(commands_, runtime_, std::move(invocation))) {
-    answer.reject(Json(commands::command_not_found_text(command)));
+  if (!commands_.dispatch_command(std::move(invocation))) {
+    answer.send(commands::Reply::failure(commands::command_not_found_text(command)));
   }
 }
 
@@ -73,7 +72,7 @@ Json HeadlessHost::state() {
   for (const auto& r : platform_.workspace.requests()) {
     workspace.push_back({{"action", r.action}, {"subjects", r.subjects}, {"accepted", r.accepted}});
   }
-  auto names = commands_.names();
+  auto names = commands_.table().names();
   std::sort(names.begin(), names.end());
   Json out = Json::object();
   out["pid"] = ::getpid();

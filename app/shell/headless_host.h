@@ -9,7 +9,6 @@
 
 #include "app/commands/dispatcher.h"
 #include "app/shell/server.h"
-#include "components/base/async/runtime.h"
 #include "components/platform/app_paths.h"
 #include "components/platform/headless/platform.h"
 
@@ -17,8 +16,8 @@ namespace vantorel::app::shell {
 
 class HeadlessHost final : public ShellHost {
  public:
-  HeadlessHost(platform::headless::Platform& platform, const commands::CommandTable& commands,
-               base::Runtime& runtime, platform::AppPaths paths, std::filesystem::path socket_path);
+  HeadlessHost(platform::headless::Platform& platform, commands::Dispatcher& commands,
+               platform::AppPaths paths, std::filesystem::path socket_path);
 
   void invoke(InvokeRequest request, commands::Answer answer) override;
   std::expected<void, std::string> emit(EmitRequest request) override;
@@ -32,8 +31,7 @@ class HeadlessHost final : public ShellHost {
 
  private:
   platform::headless::Platform& platform_;
-  const commands::CommandTable& commands_;
-  base::Runtime& runtime_;
+  commands::Dispatcher& commands_;
   platform::AppPaths paths_;
   std::filesystem::path socket_path_;
 };

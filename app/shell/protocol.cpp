@@ -247,6 +247,15 @@ Json pasteboard_json(std::int64_t change_count,
   return out;
 }
 
+std::string reply_line(const Json& id, bool ok, std::string_view body_json) {
+  std::string line = "{\"id\":";
+  line += id.dump(-1, ' ', false, Json::error_handler_t::replace);
+  line += ok ? ",\"ok\":true,\"result\":" : ",\"ok\":false,\"error\":";
+  line += body_json;
+  line += "}\n";
+  return line;
+}
+
 std::string to_line(const Json& message) {
   auto line = message.dump(-1, ' ', false, Json::error_handler_t::replace);
   line.push_back('\n');

@@ -93,6 +93,10 @@ Json event_message(const platform::EmittedEvent& event);
 // "text" present when the bytes are valid UTF-8.
 Json pasteboard_json(std::int64_t change_count, const std::vector<platform::PasteboardItem>& items);
 
+// A command's answer as one line with its line feed: the response of ok_response or
+// error_response with `body_json`, the JSON text of the result or error, as it is.
+std::string reply_line(const Json& id, bool ok, std::string_view body_json);
+
 // The message as one line with its line feed. Bytes that are not UTF-8 are replaced, so no
 // value can make writing fail.
 std::string to_line(const Json& message);

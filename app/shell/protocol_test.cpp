@@ -114,6 +114,13 @@ TEST(ShellProtocol, LinesNeverFailOnInvalidUtf8) {
   EXPECT_FALSE(Json::parse(line, nullptr, false).is_discarded());
 }
 
+TEST(ShellProtocol, ReplyLinesCarryTheBodyTextAsItIs) {
+  EXPECT_EQ(reply_line(Json(7), true, R"({"b":1,"a":[null]})"),
+            to_line(ok_response(Json(7), Json::parse(R"({"b":1,"a":[null]})"))));
+  EXPECT_EQ(reply_line(Json("x"), false, R"("Io: gone")"),
+            to_line(error_response(Json("x"), Json("Io: gone"))));
+}
+
 TEST(ShellProtocol, Base64AgreesWithAnIndependentEncoder) {
   if (!testing::have_program("base64")) GTEST_SKIP() << "base64 not installed";
   for (const std::string& text : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba",

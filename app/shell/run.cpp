@@ -98,7 +98,8 @@ int run(const RunOptions& options) {
         (void)platform.workspace.open_url(kInputMonitoringSettings);
       }});
   if (!added) return fail(added.error().to_string());
-  HeadlessHost host(platform, table, *runtime, *paths, instance->socket);
+  commands::Dispatcher dispatcher(table, *runtime);
+  HeadlessHost host(platform, dispatcher, *paths, instance->socket);
   auto server = ShellServer::listen(*runtime, instance->socket, host);
   if (!server) return fail(server.error());
   auto signals = std::make_unique<boost::asio::signal_set>(runtime->io(), SIGINT, SIGTERM);
@@ -117,10 +118,12 @@ int run(const RunOptions& options) {
   });
 
   // Clean-up in an order that keeps every handler's targets alive: stop serving (clients see
-  // the end of their streams), stop the runtime, then let go of what the handlers used.
+  // the end of their streams), end the commands still running, stop the runtime, then let go
+  // of what the handlers used.
   boost::system::error_code ignored;
   signals->cancel(ignored);
   (*server)->stop();
+  dispatcher.shutdown();
   runtime->shutdown();
   server->reset();
   signals.reset();

@@ -312,8 +312,7 @@ class ShellServer::Connection : public std::enable_shared_from_this<Connection> 
                   commands::Answer(std::move(command), [weak, id](commands::Reply reply) {
                     auto self = weak.lock();
                     if (!self) return;
-                    self->send(to_line(reply.ok ? ok_response(id, std::move(reply.body))
-                                                : error_response(id, std::move(reply.body))));
+                    self->send(reply_line(id, reply.ok, reply.json));
                     if (!self->closed_) asio::post(self->strand_, [self] { self->answered(); });
                   }));
             },

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "app/commands/command.h"
 #include "app/commands/dispatcher_commands.h"
 #include "app/shell/client.h"
 #include "app/shell/headless_host.h"
@@ -21,7 +22,12 @@ namespace fs = std::filesystem;
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
-asio::awaitable<void> done() { co_return; }
+// Never ends by itself: waits on a timer that only cancellation stops.
+asio::awaitable<commands::Reply> wait_until_cancelled() {
+  asio::steady_timer timer(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+  co_await timer.async_wait(asio::use_awaitable);
+  co_return commands::Reply::failure("released");
+}
 
 // Waits (briefly, polling) until `done` holds; false after a few seconds.
 template <class Condition>
@@ -34,6 +40,15 @@ bool eventually(Condition done) {
   return true;
 }
 
+struct EchoArgs {
+  std::string text;
+  static const auto& json_form() {
+    static const auto form = commands::arguments<EchoArgs>(
+        commands::arg("text", &EchoArgs::text, base::json::read_string));
+    return form;
+  }
+};
+
 class ShellServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,19 +60,20 @@ class ShellServerTest : public ::testing::Test {
         table_, {.open_input_monitoring_settings = [this] {
           (void)platform_.workspace.open_url("x-apple.systempreferences:input-monitoring");
         }}));
-    ASSERT_TRUE(
-        table_.add_async("echo_later", [](commands::Invocation inv) -> asio::awaitable<void> {
-          auto text = inv.arg<std::string>("text");
-          if (!text) co_return inv.reject_arg(text.error());
-          inv.answer().resolve(*text);
-        }));
-    // Answers only when the test says so: a command that takes its time.
-    ASSERT_TRUE(table_.add_async("answer_when_told", [this](commands::Invocation inv) {
+    ASSERT_TRUE(table_.add(commands::command<EchoArgs, std::string>(
+        "echo_later", [](EchoArgs args) -> commands::Task<std::string> { co_return args.text; })));
+    // Answers only when the test says so: a command that takes its time. The test answers
+    // through the held copy; the command's own task waits until shutdown cancels it.
+    commands::Command held{"answer_when_told", commands::CommandKind::Async, {}, {}};
+    held.async = [this](const commands::Invocation& call, const commands::Caller&)
+        -> std::variant<commands::Reply, asio::awaitable<commands::Reply>> {
       std::lock_guard lock(held_mutex_);
-      held_.push_back(inv.answer());
-      return done();
-    }));
-    host_ = std::make_unique<HeadlessHost>(platform_, table_, *runtime_,
+      held_.push_back(call.answer());
+      return wait_until_cancelled();
+    };
+    ASSERT_TRUE(table_.add(std::move(held)));
+    dispatcher_ = std::make_unique<commands::Dispatcher>(table_, *runtime_);
+    host_ = std::make_unique<HeadlessHost>(platform_, *dispatcher_,
                                            platform::AppPaths{dir_, dir_, dir_, dir_}, socket_);
     auto server = ShellServer::listen(*runtime_, socket_, *host_, options_);
     ASSERT_TRUE(server) << server.error();
@@ -68,6 +84,7 @@ class ShellServerTest : public ::testing::Test {
   void TearDown() override {
     loop_.stop(0);
     server_->stop();
+    dispatcher_->shutdown();
     runtime_->shutdown();
     server_.reset();
     runtime_.reset();
@@ -90,6 +107,7 @@ class ShellServerTest : public ::testing::Test {
   std::unique_ptr<base::Runtime> runtime_ = std::make_unique<base::Runtime>(
       base::RuntimeOptions{.worker_threads = 2, .blocking_threads = 1, .name = "srv"});
   commands::CommandTable table_;
+  std::unique_ptr<commands::Dispatcher> dispatcher_;
   std::unique_ptr<HeadlessHost> host_;
   // Small limits, so that tests reach them with little data.
   ServerOptions options_{.max_connections = 4,
@@ -125,8 +143,8 @@ TEST_F(ShellServerTest, InvokesKnownAndUnknownCommands) {
   auto bad_args =
       client.call({{"op", "invoke"}, {"command", "echo_later"}, {"args", {{"text", 1}}}});
   EXPECT_EQ((*bad_args)["error"],
-            "invalid args `text` for command `echo_later`: [json.exception.type_error.302] type "
-            "must be string, but is number");
+            "invalid args `text` for command `echo_later`: invalid type: integer `1`, expected a "
+            "string");
   auto requests = platform_.workspace.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].action, "open_url");
@@ -379,7 +397,7 @@ TEST_F(ShellServerIdleTest, ConnectionsWithoutRequestsAreClosedOthersStay) {
   auto event = subscriber.receive();
   ASSERT_TRUE(event) << event.error();
   EXPECT_EQ((*event)["event"], "vantorel://main_win_unfocused");
-  held_[0].resolve("done");
+  held_[0].send(commands::Reply{true, "\"done\""});
   auto answer = waiting.receive();
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ((*answer)["result"], "done");

@@ -36,7 +36,7 @@ void BM_EncodeClip10Items(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string out;
-    serialize(out, clip);
+    write_json(out, clip);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }

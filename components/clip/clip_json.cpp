@@ -1,7 +1,5 @@
 #include "components/clip/clip_json.h"
 
-#include <type_traits>
-
 #include "components/base/json/writer.h"
 
 namespace vantorel::clip {
@@ -9,105 +7,10 @@ namespace vantorel::clip {
 namespace {
 
 using base::json::write_string;
-using base::json::write_unsigned;
 
 void key(std::string& out, std::string_view name) {
   write_string(out, name);
   out += ':';
-}
-
-// `value` as a JSON string or by its serialize overload; null when it is absent.
-template <class T>
-void write_optional(std::string& out, const std::optional<T>& value) {
-  if (!value) {
-    out += "null";
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    write_string(out, *value);
-  } else {
-    serialize(out, *value);
-  }
-}
-
-std::string_view file_type_name(ClipFileType type) {
-  switch (type) {
-    case ClipFileType::kUnknown:
-      return "unknown";
-    case ClipFileType::kFile:
-      return "file";
-    case ClipFileType::kDirectory:
-      return "directory";
-    case ClipFileType::kSymlink:
-      return "symlink";
-  }
-  return "unknown";
-}
-
-void write_app_info(std::string& out, const ClipMacOSApp& a) {
-  out += '{';
-  key(out, "name");
-  write_string(out, a.name);
-  out += ',';
-  key(out, "bundle_id");
-  write_string(out, a.bundle_id);
-  out += ',';
-  key(out, "identifier");
-  write_string(out, a.identifier);
-  out += '}';
-}
-
-void write_app_info(std::string& out, const ClipWindowsApp& a) {
-  out += '{';
-  key(out, "product_name");
-  write_string(out, a.product_name);
-  out += ',';
-  key(out, "company_name");
-  write_string(out, a.company_name);
-  out += ',';
-  key(out, "file_description");
-  write_optional(out, a.file_description);
-  out += ',';
-  key(out, "identifier");
-  write_string(out, a.identifier);
-  out += '}';
-}
-
-void write_app_info(std::string& out, const ClipLinuxApp& a) {
-  out += '{';
-  key(out, "name");
-  write_string(out, a.name);
-  out += ',';
-  key(out, "app_id");
-  write_string(out, a.app_id);
-  out += ',';
-  key(out, "identifier");
-  write_string(out, a.identifier);
-  out += '}';
-}
-
-void write_app_info(std::string& out, const ClipAndroidApp& a) {
-  out += '{';
-  key(out, "name");
-  write_string(out, a.name);
-  out += ',';
-  key(out, "package_name");
-  write_string(out, a.package_name);
-  out += ',';
-  key(out, "identifier");
-  write_string(out, a.identifier);
-  out += '}';
-}
-
-void write_app_info(std::string& out, const ClipIOSApp& a) {
-  out += '{';
-  key(out, "name");
-  write_string(out, a.name);
-  out += ',';
-  key(out, "bundle_id");
-  write_string(out, a.bundle_id);
-  out += ',';
-  key(out, "identifier");
-  write_string(out, a.identifier);
-  out += '}';
 }
 
 std::string_view app_tag(const ClipApp::Info& info) {
@@ -117,86 +20,42 @@ std::string_view app_tag(const ClipApp::Info& info) {
 
 }  // namespace
 
-void serialize(std::string& out, const Clip& clip) {
-  out += '{';
-  key(out, "source");
-  serialize(out, clip.source);
-  out += ',';
-  key(out, "content");
-  serialize(out, clip.content);
-  out += '}';
-}
+// Records: the form that reads each writes it.
+#define VANTOREL_CLIP_RECORD_WRITER(Type, form) \
+  void write_json(std::string& out, const Type& value) { json::form().write(out, value); }
 
-void serialize(std::string& out, const ClipContent& content) {
-  out += '{';
-  key(out, "items");
-  out += '[';
-  for (std::size_t i = 0; i < content.items.size(); ++i) {
-    if (i > 0) out += ',';
-    serialize(out, content.items[i]);
-  }
-  out += "],";
-  key(out, "change_time");
-  // Content times are never before the epoch; a negative time from elsewhere is written as 0
-  // so that the output stays readable by the content reader.
-  write_unsigned(out, content.change_time.clamped_unsigned());
-  out += ',';
-  key(out, "change_count");
-  write_unsigned(out, content.change_count);
-  if (content.types) {
-    out += ',';
-    key(out, "types");
-    write_unsigned(out, *content.types);
-  }
-  if (content.source_language) {
-    out += ',';
-    key(out, "source_language");
-    write_string(out, *content.source_language);
-  }
-  out += '}';
-}
+VANTOREL_CLIP_RECORD_WRITER(Clip, clip_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipContent, content_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipItem, item_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipData, data_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipDescriptor, descriptor_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipFile, file_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipFileAsset, file_asset_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipFileRef, file_ref_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipSource, source_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipDevice, device_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipSite, site_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipMacOSApp, macos_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipWindowsApp, windows_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipLinuxApp, linux_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipAndroidApp, android_app_visitor)
+VANTOREL_CLIP_RECORD_WRITER(ClipIOSApp, ios_app_visitor)
 
-void serialize(std::string& out, const ClipItem& item) {
-  out += '{';
-  key(out, "entries");
-  out += '[';
-  for (std::size_t i = 0; i < item.entries.size(); ++i) {
-    if (i > 0) out += ',';
-    serialize(out, item.entries[i]);
-  }
-  out += "]}";
-}
+#undef VANTOREL_CLIP_RECORD_WRITER
 
-void serialize(std::string& out, const ClipEntry& entry) {
+void write_json(std::string& out, const ClipEntry& entry) {
   out += '{';
   if (const ClipData* data = entry.data()) {
     key(out, "data");
-    serialize(out, *data);
+    write_json(out, *data);
   } else {
     key(out, "file");
-    serialize(out, *entry.file());
+    write_json(out, *entry.file());
   }
   out += '}';
 }
 
-void serialize(std::string& out, const ClipData& data) {
-  out += '{';
-  key(out, "descriptor");
-  serialize(out, data.descriptor);
-  out += ',';
-  key(out, "storage");
-  serialize(out, data.storage);
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipDescriptor& descriptor) {
-  out += '{';
-  key(out, "type");
-  write_string(out, descriptor.type);
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipDataStorage& storage) {
+void write_json(std::string& out, const ClipDataStorage& storage) {
   out += '{';
   if (const ClipBytes* bytes = storage.in_memory()) {
     key(out, "in_memory");
@@ -217,145 +76,54 @@ void serialize(std::string& out, const ClipDataStorage& storage) {
     out += ']';
   } else {
     key(out, "on_disk");
-    serialize(out, *storage.on_disk());
+    write_json(out, *storage.on_disk());
   }
   out += '}';
 }
 
-void serialize(std::string& out, const std::optional<ClipDataStorage>& storage) {
-  write_optional(out, storage);
-}
-
-void serialize(std::string& out, const ClipFile& file) {
-  out += '{';
-  key(out, "descriptor");
-  serialize(out, file.descriptor);
-  out += ',';
-  key(out, "asset");
-  serialize(out, file.asset);
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipFileAsset& asset) {
-  out += '{';
-  key(out, "reference");
-  serialize(out, asset.reference);
-  out += ',';
-  key(out, "file");
-  write_optional(out, asset.file);
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipFileRef& reference) {
-  out += '{';
-  key(out, "id");
-  out += '{';
-  key(out, "query");
-  write_string(out, reference.id.query);
-  out += "},";
-  key(out, "path");
-  out += '{';
-  key(out, reference.path.kind == OsPath::Kind::kUnix ? "unix" : "windows");
-  write_string(out, reference.path.text);
-  out += "},";
-  key(out, "type");
-  write_string(out, file_type_name(reference.type));
-  out += ',';
-  key(out, "size");
-  write_unsigned(out, reference.size);
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipSource& source) {
-  out += '{';
-  key(out, "app");
-  write_optional(out, source.app);
-  out += ',';
-  key(out, "site");
-  write_optional(out, source.site);
-  out += ',';
-  key(out, "device");
-  write_optional(out, source.device);
-  out += ',';
-  key(out, "sender");
-  write_optional(out, source.sender);
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipApp& app) {
+void write_json(std::string& out, const ClipApp& app) {
   out += '{';
   key(out, app_tag(app.info));
   out += '{';
   key(out, "info");
-  std::visit([&](const auto& record) { write_app_info(out, record); }, app.info);
+  std::visit([&](const auto& record) { write_json(out, record); }, app.info);
   out += ',';
   key(out, "icon");
-  serialize(out, app.icon);
+  base::json::write_value(out, app.icon);
   out += "}}";
 }
 
-void serialize(std::string& out, const std::vector<ClipApp>& apps) {
-  out += '[';
-  for (std::size_t i = 0; i < apps.size(); ++i) {
-    if (i > 0) out += ',';
-    serialize(out, apps[i]);
-  }
-  out += ']';
-}
-
-void serialize(std::string& out, const ClipDevice& device) {
-  out += '{';
-  key(out, "id");
-  write_string(out, device.id);
-  out += ',';
-  key(out, "name");
-  write_string(out, device.name);
-  out += ',';
-  key(out, "model");
-  write_string(out, device.model);
-  out += ',';
-  key(out, "os");
-  write_string(out, device.os);
-  out += ',';
-  key(out, "type");
-  write_string(out, device.type);
-  out += ',';
-  key(out, "ips");
-  if (device.ips) {
-    out += '[';
-    for (std::size_t i = 0; i < device.ips->size(); ++i) {
-      if (i > 0) out += ',';
-      write_string(out, (*device.ips)[i]);
-    }
-    out += ']';
-  } else {
-    out += "null";
-  }
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipSite& site) {
-  out += '{';
-  key(out, "url");
-  write_string(out, site.url);
-  out += '}';
-}
-
-void serialize(std::string& out, const ClipSender& sender) {
+void write_json(std::string& out, const ClipSender& sender) {
   out += '{';
   if (const auto* sms = std::get_if<ClipSmsSender>(&sender.value)) {
     key(out, "sms");
-    out += '{';
-    key(out, "phone");
-    write_string(out, sms->phone);
+    json::sms_sender_visitor().write(out, *sms);
   } else {
-    const auto& email = std::get<ClipEmailSender>(sender.value);
     key(out, "email");
-    out += '{';
-    key(out, "email");
-    write_string(out, email.email);
+    json::email_sender_visitor().write(out, std::get<ClipEmailSender>(sender.value));
   }
-  out += "}}";
+  out += '}';
+}
+
+void write_json(std::string& out, const OsPath& path) {
+  out += '{';
+  key(out, path.kind == OsPath::Kind::kUnix ? "unix" : "windows");
+  write_string(out, path.text);
+  out += '}';
+}
+
+void write_json(std::string& out, ClipFileType type) {
+  switch (type) {
+    case ClipFileType::kUnknown:
+      break;
+    case ClipFileType::kFile:
+      return write_string(out, "file");
+    case ClipFileType::kDirectory:
+      return write_string(out, "directory");
+    case ClipFileType::kSymlink:
+      return write_string(out, "symlink");
+  }
+  write_string(out, "unknown");
 }
 
 }  // namespace vantorel::clip

@@ -6,7 +6,9 @@
 //
 // Writers append compact JSON (no white space, members in declared order, unions externally
 // tagged with their lower-case tag) to a byte buffer; writing the same value twice gives the
-// same bytes, and writing into memory cannot fail. Readers accept that form, an array of the
+// same bytes, and writing into memory cannot fail. A record is written by the same form that
+// reads it; base::json::write_value finds these writers, so results and payloads holding clip
+// types are written alike. Readers accept that form, an array of the
 // member values in declared order for every record, a second spelling of each tag, and the older
 // forms of unions; see components/clip/json/readers.h. Errors are components/base/json errors:
 // those found while reading JSON text carry " at line L column C".
@@ -24,30 +26,36 @@
 
 namespace vantorel::clip {
 
-void serialize(std::string& out, const Clip& clip);
-void serialize(std::string& out, const ClipContent& content);
-void serialize(std::string& out, const ClipItem& item);
-void serialize(std::string& out, const ClipEntry& entry);
-void serialize(std::string& out, const ClipData& data);
-void serialize(std::string& out, const ClipDescriptor& descriptor);
-void serialize(std::string& out, const ClipDataStorage& storage);
-// null when absent.
-void serialize(std::string& out, const std::optional<ClipDataStorage>& storage);
-void serialize(std::string& out, const ClipFile& file);
-void serialize(std::string& out, const ClipFileAsset& asset);
-void serialize(std::string& out, const ClipFileRef& reference);
-void serialize(std::string& out, const ClipSource& source);
-void serialize(std::string& out, const ClipApp& app);
-void serialize(std::string& out, const std::vector<ClipApp>& apps);
-void serialize(std::string& out, const ClipDevice& device);
-void serialize(std::string& out, const ClipSite& site);
-void serialize(std::string& out, const ClipSender& sender);
+// Records, written by the forms that read them (components/clip/json/readers.h).
+void write_json(std::string& out, const Clip& clip);
+void write_json(std::string& out, const ClipContent& content);
+void write_json(std::string& out, const ClipItem& item);
+void write_json(std::string& out, const ClipData& data);
+void write_json(std::string& out, const ClipDescriptor& descriptor);
+void write_json(std::string& out, const ClipFile& file);
+void write_json(std::string& out, const ClipFileAsset& asset);
+void write_json(std::string& out, const ClipFileRef& reference);
+void write_json(std::string& out, const ClipSource& source);
+void write_json(std::string& out, const ClipDevice& device);
+void write_json(std::string& out, const ClipSite& site);
+void write_json(std::string& out, const ClipMacOSApp& app);
+void write_json(std::string& out, const ClipWindowsApp& app);
+void write_json(std::string& out, const ClipLinuxApp& app);
+void write_json(std::string& out, const ClipAndroidApp& app);
+void write_json(std::string& out, const ClipIOSApp& app);
+// Unions, written in their current form only.
+void write_json(std::string& out, const ClipEntry& entry);
+void write_json(std::string& out, const ClipDataStorage& storage);
+void write_json(std::string& out, const ClipApp& app);
+void write_json(std::string& out, const ClipSender& sender);
+void write_json(std::string& out, const OsPath& path);
+void write_json(std::string& out, ClipFileType type);
 
-// The JSON text of a value.
+// The JSON text of a value; also of an optional (null when absent) or a vector of them.
 template <class T>
 std::string to_json(const T& value) {
   std::string out;
-  serialize(out, value);
+  base::json::write_value(out, value);
   return out;
 }
 

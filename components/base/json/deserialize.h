@@ -1,15 +1,18 @@
 #pragma once
 
-// Building blocks for typed JSON readers that are written once and run over all three inputs
-// (TextReader, DocumentReader, BufferedReader). A reader is a callable `(auto& reader) ->
-// Result<T>`; the helpers below compose readers for strings, integers, options, lists, records
-// (an object with named members, or an array of the member values in declared order) and unions
-// without a tag of their own.
+// JSON forms: descriptors that are written once and drive both reading and writing. Reading runs
+// over all three inputs (TextReader, DocumentReader, BufferedReader); writing appends compact
+// JSON (components/base/json/writer.h). A form is a callable `(auto& reader) -> Result<T>` that
+// reads a T and, when the form can also write, has `write(std::string& out, const T&)`. The
+// helpers below compose forms for strings, integers, options, lists, records (an object with
+// named members, or an array of the member values in declared order) and unions without a tag
+// of their own (read only); `codec` joins a reader and a writer written by hand.
 //
 // Records follow one set of rules: members in any order; unknown members skipped whatever their
 // value; a repeated known member fails with "duplicate field `x`" before its value is read; after
 // the object the first missing required member, in declared order, fails with "missing field
 // `x`"; an array too short fails with "invalid length N, expected struct T with K elements".
+// A record is written as an object with its members in declared order.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,35 +32,72 @@
 #include "components/base/json/text_reader.h"
 #include "components/base/json/tree_readers.h"
 #include "components/base/json/value.h"
+#include "components/base/json/writer.h"
 
 namespace vantorel::base::json {
 
-// Reads a JSON string.
-inline constexpr auto read_string = [](auto& d) { return d.read_string("a string"); };
-// Reads true or false.
-inline constexpr auto read_bool = [](auto& d) -> Result<bool> {
-  auto v = d.read_buffered();
-  if (!v) return std::unexpected(std::move(v.error()));
-  if (v->kind() != Value::Kind::kBool)
-    return std::unexpected(invalid_type(v->unexpected(), "a boolean"));
-  return v->as_bool();
+// A JSON string.
+struct StringForm {
+  template <class D>
+  Result<std::string> operator()(D& d) const {
+    return d.read_string("a string");
+  }
+  void write(std::string& out, std::string_view v) const { write_string(out, v); }
 };
-inline constexpr auto read_u64 = [](auto& d) {
-  return d.read_unsigned(std::numeric_limits<std::uint64_t>::max(), "u64");
+inline constexpr StringForm read_string;
+
+// true or false.
+struct BoolForm {
+  template <class D>
+  Result<bool> operator()(D& d) const {
+    auto v = d.read_buffered();
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (v->kind() != Value::Kind::kBool) {
+      return std::unexpected(invalid_type(v->unexpected(), "a boolean"));
+    }
+    return v->as_bool();
+  }
+  void write(std::string& out, bool v) const { write_bool(out, v); }
 };
-inline constexpr auto read_u32 = [](auto& d) -> Result<std::uint32_t> {
-  auto v = VANTOREL_TRY(d.read_unsigned(std::numeric_limits<std::uint32_t>::max(), "u32"));
-  return static_cast<std::uint32_t>(v);
+inline constexpr BoolForm read_bool;
+
+// A non-negative integer that fits U; `name` is how errors name the type ("u64").
+template <class U>
+struct UnsignedForm {
+  std::string_view name;
+  template <class D>
+  Result<U> operator()(D& d) const {
+    auto v = d.read_unsigned(std::numeric_limits<U>::max(), name);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return static_cast<U>(*v);
+  }
+  void write(std::string& out, U v) const { write_unsigned(out, v); }
 };
-inline constexpr auto read_u8 = [](auto& d) -> Result<std::uint8_t> {
-  auto v = VANTOREL_TRY(d.read_unsigned(std::numeric_limits<std::uint8_t>::max(), "u8"));
-  return static_cast<std::uint8_t>(v);
+inline constexpr UnsignedForm<std::uint64_t> read_u64{"u64"};
+inline constexpr UnsignedForm<std::uint32_t> read_u32{"u32"};
+inline constexpr UnsignedForm<std::uint8_t> read_u8{"u8"};
+
+// null as nullopt, anything else through `form`; nullopt is written as null.
+template <class F>
+struct OptionalForm {
+  F form;
+  template <class D>
+  auto operator()(D& d) const {
+    return d.read_option(form);
+  }
+  template <class T>
+  void write(std::string& out, const std::optional<T>& v) const {
+    if (v) {
+      form.write(out, *v);
+    } else {
+      write_null(out);
+    }
+  }
 };
 
-// null as nullopt, anything else through `read`.
 template <class F>
-auto optional(F read) {
-  return [read](auto& d) { return d.read_option(read); };
+OptionalForm<F> optional(F form) {
+  return {std::move(form)};
 }
 
 // A JSON array whose every element is read by `read` ("a sequence").
@@ -74,21 +115,81 @@ class VecVisitor {
       out.push_back(std::move(*item));
     }
   }
+  const F& element() const { return read_; }
 
  private:
   F read_;
 };
 
 template <class F>
-auto vec(F read) {
-  return [visitor = VecVisitor<F>(std::move(read))](auto& d) { return d.read_seq(visitor); };
+struct VecForm {
+  VecVisitor<F> visitor;
+  template <class D>
+  auto operator()(D& d) const {
+    return d.read_seq(visitor);
+  }
+  template <class T>
+  void write(std::string& out, const std::vector<T>& items) const {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out += ',';
+      visitor.element().write(out, items[i]);
+    }
+    out += ']';
+  }
+};
+
+template <class F>
+VecForm<F> vec(F form) {
+  return {VecVisitor<F>(std::move(form))};
+}
+
+// A reader and a writer written by hand, used as one form (unions with several accepted forms).
+template <class Read, class Write>
+struct Codec {
+  Read read;
+  Write writer;
+  template <class D>
+  auto operator()(D& d) const {
+    return read(d);
+  }
+  template <class T>
+  void write(std::string& out, const T& v) const {
+    writer(out, v);
+  }
+};
+
+template <class Read, class Write>
+Codec<Read, Write> codec(Read read, Write write) {
+  return {std::move(read), std::move(write)};
+}
+
+// A form held elsewhere (a record built once in a function-local static), used by reference.
+template <class F>
+struct FormRef {
+  const F* form;
+  template <class D>
+  auto operator()(D& d) const {
+    return (*form)(d);
+  }
+  template <class T>
+  void write(std::string& out, const T& v) const {
+    form->write(out, v);
+  }
+};
+
+template <class F>
+FormRef<F> ref(const F& form) {
+  return {&form};
 }
 
 // How a record member may be left out.
 enum class Presence : std::uint8_t {
-  kRequired,          // missing in an object or an array fails
-  kOptional,          // missing in an object is absent; an array must still hold it (maybe null)
-  kOptionalTrailing,  // may also be left out at the end of an array
+  kRequired,  // missing in an object or an array fails
+  kOptional,  // missing in an object is absent; an array must still hold it (maybe null); an
+              // absent value is written as null
+  kOptionalTrailing,  // may also be left out at the end of an array; an absent value is left
+                      // out of the output
 };
 
 template <class T, class M, class F>
@@ -105,6 +206,28 @@ constexpr FieldSpec<T, M, F> field(std::string_view name, M T::*member, F read,
   return {name, member, std::move(read), presence};
 }
 
+namespace detail {
+
+// The members of a record form, held without std::tuple: every record type instantiates its own
+// holder, and a plain aggregate costs the compiler far less than a tuple's constructor set.
+template <std::size_t I, class F>
+struct FieldSlot {
+  F field;
+};
+
+template <class Indices, class... Fields>
+struct FieldPack;
+
+template <std::size_t... I, class... Fields>
+struct FieldPack<std::index_sequence<I...>, Fields...> : FieldSlot<I, Fields>... {
+  template <class G>
+  void for_each(G& g) const {
+    (g(I, static_cast<const FieldSlot<I, Fields>&>(*this).field), ...);
+  }
+};
+
+}  // namespace detail
+
 // The visitor of a record type T with the given members, read into a default-constructed T.
 template <class T, class... Fields>
 class RecordVisitor {
@@ -112,12 +235,41 @@ class RecordVisitor {
   // `kind` is "struct" or "struct variant"; `name` the record's name ("ClipSite",
   // "ClipApp::MacOS").
   RecordVisitor(std::string_view kind, std::string_view name, Fields... fields)
-      : expecting_(fmt::format("{} {}", kind, name)),
-        expecting_length_(fmt::format("{} {} with {} element{}", kind, name, sizeof...(Fields),
-                                      sizeof...(Fields) == 1 ? "" : "s")),
-        fields_(std::move(fields)...) {}
+      : expecting_(record_expecting(kind, name)),
+        expecting_length_(record_expecting_length(kind, name, sizeof...(Fields))),
+        fields_{{std::move(fields)}...} {}
 
   std::string_view expecting() const { return expecting_; }
+
+  // Reads the record from any of the three inputs.
+  template <class D>
+  Result<T> operator()(D& d) const {
+    return d.read_struct(*this);
+  }
+
+  // Writes the record as an object, members in declared order.
+  void write(std::string& out, const T& value) const {
+    out += '{';
+    bool first = true;
+    for_each([&](std::size_t, const auto& f) {
+      const auto& member = value.*(f.member);
+      if constexpr (requires { member.has_value(); }) {
+        if (f.presence == Presence::kOptionalTrailing && !member.has_value()) return;
+      }
+      if (!first) out += ',';
+      first = false;
+      write_string(out, f.name);
+      out += ':';
+      f.read.write(out, member);
+    });
+    out += '}';
+  }
+
+  // Calls g(index, field) for every member in declared order.
+  template <class G>
+  void for_each_field(G&& g) const {
+    for_each(g);
+  }
 
   template <class M>
   Result<T> visit_map(M& map) const {
@@ -183,13 +335,12 @@ class RecordVisitor {
  private:
   template <class G>
   void for_each(G&& g) const {
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (g(I, std::get<I>(fields_)), ...); }
-    (std::index_sequence_for<Fields...>{});
+    fields_.for_each(g);
   }
 
   std::string expecting_;
   std::string expecting_length_;
-  std::tuple<Fields...> fields_;
+  detail::FieldPack<std::index_sequence_for<Fields...>, Fields...> fields_;
 };
 
 template <class T, class... Fields>

@@ -191,4 +191,13 @@ Error untagged_mismatch(std::string_view union_name) {
       fmt::format("data did not match any variant of untagged enum {}", union_name));
 }
 
+std::string record_expecting(std::string_view kind, std::string_view name) {
+  return fmt::format("{} {}", kind, name);
+}
+
+std::string record_expecting_length(std::string_view kind, std::string_view name,
+                                    std::size_t members) {
+  return fmt::format("{} {} with {} element{}", kind, name, members, members == 1 ? "" : "s");
+}
+
 }  // namespace vantorel::base::json

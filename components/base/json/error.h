@@ -123,6 +123,11 @@ Error invalid_length(std::size_t length, std::string_view expected);
 Error missing_field(std::string_view field);
 Error duplicate_field(std::string_view field);
 Error unknown_variant(std::string_view variant, std::span<const std::string_view> expected);
+// How errors name a record: "struct ClipSite", and for a short array "struct ClipSite with 3
+// elements". `kind` is "struct" or "struct variant".
+std::string record_expecting(std::string_view kind, std::string_view name);
+std::string record_expecting_length(std::string_view kind, std::string_view name,
+                                    std::size_t members);
 // The error of a union without a tag of its own whose every form failed.
 Error untagged_mismatch(std::string_view union_name);
 

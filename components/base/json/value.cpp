@@ -75,22 +75,23 @@ namespace {
 
 constexpr int kMaxDocumentDepth = 128;
 
-Result<Value> convert(const nlohmann::json& d, int depth) {
+template <class Json>
+Result<Value> convert(const Json& d, int depth) {
   using T = nlohmann::json::value_t;
   switch (d.type()) {
     case T::null:
     case T::discarded:
       return Value();
     case T::boolean:
-      return Value::boolean(d.get<bool>());
+      return Value::boolean(d.template get<bool>());
     case T::number_unsigned:
-      return Value::unsigned_integer(d.get<std::uint64_t>());
+      return Value::unsigned_integer(d.template get<std::uint64_t>());
     case T::number_integer:
-      return Value::signed_integer(d.get<std::int64_t>());
+      return Value::signed_integer(d.template get<std::int64_t>());
     case T::number_float:
-      return Value::floating(d.get<double>());
+      return Value::floating(d.template get<double>());
     case T::string:
-      return Value::string(d.get_ref<const std::string&>());
+      return Value::string(d.template get_ref<const std::string&>());
     case T::binary: {
       Value::Array items;
       for (auto b : d.get_binary()) items.push_back(Value::unsigned_integer(b));
@@ -127,5 +128,9 @@ Result<Value> convert(const nlohmann::json& d, int depth) {
 }  // namespace
 
 Result<Value> Value::from_document(const nlohmann::json& document) { return convert(document, 0); }
+
+Result<Value> Value::from_document(const nlohmann::ordered_json& document) {
+  return convert(document, 0);
+}
 
 }  // namespace vantorel::base::json

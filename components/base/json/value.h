@@ -46,6 +46,8 @@ class Value {
   // The value of a parsed document, members in the document's (sorted) order. Fails with
   // "recursion limit exceeded" beyond 128 nested arrays and objects.
   static Result<Value> from_document(const nlohmann::json& document);
+  // The same for a document that keeps its members in input order, which the value keeps.
+  static Result<Value> from_document(const nlohmann::ordered_json& document);
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool is_null() const { return kind() == Kind::kNull; }

@@ -21,9 +21,28 @@
 #include "components/base/json/deserialize.h"
 #include "components/clip/clip.h"
 
+namespace vantorel::clip {
+
+// The writers of the unions, in clip_json.cpp: each is read in several forms but written in one.
+void write_json(std::string& out, const OsPath& path);
+void write_json(std::string& out, ClipFileType type);
+void write_json(std::string& out, const ClipDataStorage& storage);
+void write_json(std::string& out, const ClipEntry& entry);
+void write_json(std::string& out, const ClipApp& app);
+void write_json(std::string& out, const ClipSender& sender);
+
+}  // namespace vantorel::clip
+
 namespace vantorel::clip::json {
 
 namespace bj = base::json;
+
+// The form of a union T: read by `read`, written by its write_json.
+template <class T, class Read>
+auto union_form(Read read) {
+  return bj::codec(std::move(read),
+                   [](std::string& out, const T& value) { write_json(out, value); });
+}
 
 // A variant record holding one member "inner" (the older union forms).
 template <class X>
@@ -114,9 +133,11 @@ bj::Result<OsPath> read_os_path(D& d) {
 
 inline const auto& file_ref_visitor() {
   static const auto v = bj::record<ClipFileRef>(
-      "ClipFileRef", bj::field("id", &ClipFileRef::id, [](auto& d) { return read_file_id(d); }),
-      bj::field("path", &ClipFileRef::path, [](auto& d) { return read_os_path(d); }),
-      bj::field("type", &ClipFileRef::type, [](auto& d) { return read_file_type(d); }),
+      "ClipFileRef", bj::field("id", &ClipFileRef::id, bj::ref(file_id_visitor())),
+      bj::field("path", &ClipFileRef::path,
+                union_form<OsPath>([](auto& d) { return read_os_path(d); })),
+      bj::field("type", &ClipFileRef::type,
+                union_form<ClipFileType>([](auto& d) { return read_file_type(d); })),
       bj::field("size", &ClipFileRef::size, bj::read_u64));
   return v;
 }
@@ -138,9 +159,9 @@ inline const auto& legacy_file_ref_visitor() {
 inline const auto& file_asset_visitor() {
   static const auto v = bj::record<ClipFileAsset>(
       "ClipFileAsset",
-      bj::field("reference", &ClipFileAsset::reference, [](auto& d) { return read_file_ref(d); }),
-      bj::field("file", &ClipFileAsset::file,
-                bj::optional([](auto& d) { return read_file_ref(d); }), bj::Presence::kOptional));
+      bj::field("reference", &ClipFileAsset::reference, bj::ref(file_ref_visitor())),
+      bj::field("file", &ClipFileAsset::file, bj::optional(bj::ref(file_ref_visitor())),
+                bj::Presence::kOptional));
   return v;
 }
 
@@ -242,9 +263,9 @@ bj::Result<std::optional<ClipDataStorage>> read_optional_storage(D& d) {
 
 inline const auto& data_visitor() {
   static const auto v = bj::record<ClipData>(
-      "ClipData",
-      bj::field("descriptor", &ClipData::descriptor, [](auto& d) { return read_descriptor(d); }),
-      bj::field("storage", &ClipData::storage, [](auto& d) { return read_data_storage(d); }));
+      "ClipData", bj::field("descriptor", &ClipData::descriptor, bj::ref(descriptor_visitor())),
+      bj::field("storage", &ClipData::storage,
+                union_form<ClipDataStorage>([](auto& d) { return read_data_storage(d); })));
   return v;
 }
 
@@ -258,10 +279,14 @@ inline const auto& legacy_data_visitor() {
 }
 
 inline const auto& file_visitor() {
+  // The asset is read in its older forms too, and written in the current one.
   static const auto v = bj::record<ClipFile>(
-      "ClipFile",
-      bj::field("descriptor", &ClipFile::descriptor, [](auto& d) { return read_descriptor(d); }),
-      bj::field("asset", &ClipFile::asset, [](auto& d) { return read_file_asset(d); }));
+      "ClipFile", bj::field("descriptor", &ClipFile::descriptor, bj::ref(descriptor_visitor())),
+      bj::field("asset", &ClipFile::asset,
+                bj::codec([](auto& d) { return read_file_asset(d); },
+                          [](std::string& out, const ClipFileAsset& asset) {
+                            file_asset_visitor().write(out, asset);
+                          })));
   return v;
 }
 
@@ -337,8 +362,8 @@ bj::Result<ClipEntry> read_entry(D& d) {
 
 inline const auto& item_visitor() {
   static const auto v = bj::record<ClipItem>(
-      "ClipItem",
-      bj::field("entries", &ClipItem::entries, bj::vec([](auto& d) { return read_entry(d); })));
+      "ClipItem", bj::field("entries", &ClipItem::entries,
+                            bj::vec(union_form<ClipEntry>([](auto& d) { return read_entry(d); }))));
   return v;
 }
 
@@ -347,15 +372,24 @@ bj::Result<ClipItem> read_item(D& d) {
   return d.read_struct(item_visitor());
 }
 
-inline constexpr auto read_millis = [](auto& d) -> bj::Result<EpochMillis> {
-  auto v = VANTOREL_TRY(bj::read_u64(d));
-  return EpochMillis::from_unsigned(v);
+struct MillisForm {
+  template <class D>
+  bj::Result<EpochMillis> operator()(D& d) const {
+    auto v = bj::read_u64(d);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return EpochMillis::from_unsigned(*v);
+  }
+  // Content times are never before the epoch; a negative time from elsewhere is written as 0 so
+  // that the output stays readable by the content reader.
+  void write(std::string& out, EpochMillis v) const {
+    bj::write_unsigned(out, v.clamped_unsigned());
+  }
 };
+inline constexpr MillisForm read_millis;
 
 inline const auto& content_visitor() {
   static const auto v = bj::record<ClipContent>(
-      "ClipContent",
-      bj::field("items", &ClipContent::items, bj::vec([](auto& d) { return read_item(d); })),
+      "ClipContent", bj::field("items", &ClipContent::items, bj::vec(bj::ref(item_visitor()))),
       bj::field("change_time", &ClipContent::change_time, read_millis),
       bj::field("change_count", &ClipContent::change_count, bj::read_u64),
       bj::field("types", &ClipContent::types, bj::optional(bj::read_u32),
@@ -589,13 +623,15 @@ bj::Result<ClipSender> read_sender(D& d) {
 inline const auto& source_visitor() {
   static const auto v = bj::record<ClipSource>(
       "ClipSource",
-      bj::field("app", &ClipSource::app, bj::optional([](auto& d) { return read_app(d); }),
+      bj::field("app", &ClipSource::app,
+                bj::optional(union_form<ClipApp>([](auto& d) { return read_app(d); })),
                 bj::Presence::kOptional),
-      bj::field("site", &ClipSource::site, bj::optional([](auto& d) { return read_site(d); }),
+      bj::field("site", &ClipSource::site, bj::optional(bj::ref(site_visitor())),
                 bj::Presence::kOptional),
-      bj::field("device", &ClipSource::device, bj::optional([](auto& d) { return read_device(d); }),
+      bj::field("device", &ClipSource::device, bj::optional(bj::ref(device_visitor())),
                 bj::Presence::kOptional),
-      bj::field("sender", &ClipSource::sender, bj::optional([](auto& d) { return read_sender(d); }),
+      bj::field("sender", &ClipSource::sender,
+                bj::optional(union_form<ClipSender>([](auto& d) { return read_sender(d); })),
                 bj::Presence::kOptional));
   return v;
 }
@@ -603,6 +639,15 @@ inline const auto& source_visitor() {
 template <class D>
 bj::Result<ClipSource> read_source(D& d) {
   return d.read_struct(source_visitor());
+}
+
+// --- The clip ----------------------------------------------------------------------------------
+
+inline const auto& clip_visitor() {
+  static const auto v =
+      bj::record<Clip>("Clip", bj::field("source", &Clip::source, bj::ref(source_visitor())),
+                       bj::field("content", &Clip::content, bj::ref(content_visitor())));
+  return v;
 }
 
 }  // namespace vantorel::clip::json

@@ -22,7 +22,7 @@ void serialize(std::string& out, const ClipDataSummary& data) {
   write_string(out, data.id);
   out += ',';
   key(out, "descriptor");
-  clip::serialize(out, data.descriptor);
+  clip::write_json(out, data.descriptor);
   out += ',';
   key(out, "size");
   write_unsigned(out, data.size);
@@ -35,7 +35,7 @@ void serialize(std::string& out, const ClipFileSummary& file) {
   write_string(out, file.id);
   out += ',';
   key(out, "descriptor");
-  clip::serialize(out, file.descriptor);
+  clip::write_json(out, file.descriptor);
   out += ',';
   key(out, "size");
   write_unsigned(out, file.size);
@@ -95,7 +95,7 @@ void serialize(std::string& out, const ClipSummary& summary) {
   write_string(out, summary.id);
   out += ',';
   key(out, "source");
-  clip::serialize(out, summary.source);
+  clip::write_json(out, summary.source);
   out += ',';
   key(out, "content");
   serialize(out, summary.content);

@@ -416,7 +416,7 @@ std::expected<ClipFileSummary, Error> save_to_path(const clip::ClipFile& file, c
     return std::unexpected(removed.error());
   }
   std::string json;
-  clip::serialize(json, entry.asset.reference);
+  clip::write_json(json, entry.asset.reference);
   if (auto w = write_atomic(reference_file, base::as_bytes(json)); !w) {
     return std::unexpected(w.error());
   }
