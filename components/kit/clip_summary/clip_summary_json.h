@@ -16,17 +16,14 @@
 
 namespace vantorel::kit::clip_summary {
 
-void serialize(std::string& out, const ClipDataSummary& data);
-void serialize(std::string& out, const ClipFileSummary& file);
-void serialize(std::string& out, const ClipEntrySummary& entry);
-void serialize(std::string& out, const ClipItemSummary& item);
-void serialize(std::string& out, const ClipContentSummary& content);
-void serialize(std::string& out, const ClipSummary& summary);
+void write_json(std::string& out, const ClipEntrySummary& entry);
+void write_json(std::string& out, const ClipItemSummary& item);
+void write_json(std::string& out, const ClipSummary& summary);
 
 template <class T>
 std::string to_json(const T& value) {
   std::string out;
-  serialize(out, value);
+  write_json(out, value);
   return out;
 }
 
@@ -38,7 +35,7 @@ inline const auto& data_summary_visitor() {
   static const auto v = bj::record<ClipDataSummary>(
       "ClipDataSummary", bj::field("id", &ClipDataSummary::id, bj::read_string),
       bj::field("descriptor", &ClipDataSummary::descriptor,
-                [](auto& d) { return clip::json::read_descriptor(d); }),
+                bj::ref(clip::json::descriptor_visitor())),
       bj::field("size", &ClipDataSummary::size, bj::read_u64));
   return v;
 }
@@ -47,7 +44,7 @@ inline const auto& file_summary_visitor() {
   static const auto v = bj::record<ClipFileSummary>(
       "ClipFileSummary", bj::field("id", &ClipFileSummary::id, bj::read_string),
       bj::field("descriptor", &ClipFileSummary::descriptor,
-                [](auto& d) { return clip::json::read_descriptor(d); }),
+                bj::ref(clip::json::descriptor_visitor())),
       bj::field("size", &ClipFileSummary::size, bj::read_u64),
       bj::field("name", &ClipFileSummary::name, bj::optional(bj::read_string),
                 bj::Presence::kOptional));
@@ -56,17 +53,15 @@ inline const auto& file_summary_visitor() {
 
 inline const auto& data_entry_visitor() {
   static const auto v = bj::struct_variant<ClipEntrySummary::Data>(
-      "ClipEntrySummary::Data", bj::field("inner", &ClipEntrySummary::Data::inner, [](auto& d) {
-        return d.read_struct(data_summary_visitor());
-      }));
+      "ClipEntrySummary::Data",
+      bj::field("inner", &ClipEntrySummary::Data::inner, bj::ref(data_summary_visitor())));
   return v;
 }
 
 inline const auto& file_entry_visitor() {
   static const auto v = bj::struct_variant<ClipEntrySummary::File>(
-      "ClipEntrySummary::File", bj::field("inner", &ClipEntrySummary::File::inner, [](auto& d) {
-        return d.read_struct(file_summary_visitor());
-      }));
+      "ClipEntrySummary::File",
+      bj::field("inner", &ClipEntrySummary::File::inner, bj::ref(file_summary_visitor())));
   return v;
 }
 
@@ -90,16 +85,18 @@ bj::Result<ClipEntrySummary> read_entry_summary(D& d) {
 
 inline const auto& item_summary_visitor() {
   static const auto v = bj::record<ClipItemSummary>(
-      "ClipItemSummary", bj::field("entries", &ClipItemSummary::entries,
-                                   bj::vec([](auto& d) { return read_entry_summary(d); })));
+      "ClipItemSummary",
+      bj::field("entries", &ClipItemSummary::entries,
+                bj::vec(bj::codec(
+                    [](auto& d) { return read_entry_summary(d); },
+                    [](std::string& out, const ClipEntrySummary& e) { write_json(out, e); }))));
   return v;
 }
 
 inline const auto& content_summary_visitor() {
   static const auto v = bj::record<ClipContentSummary>(
-      "ClipContentSummary", bj::field("items", &ClipContentSummary::items, bj::vec([](auto& d) {
-                                        return d.read_struct(item_summary_visitor());
-                                      })),
+      "ClipContentSummary",
+      bj::field("items", &ClipContentSummary::items, bj::vec(bj::ref(item_summary_visitor()))),
       bj::field("change_time", &ClipContentSummary::change_time, bj::read_u64),
       bj::field("change_count", &ClipContentSummary::change_count, bj::read_u64),
       bj::field("source_language", &ClipContentSummary::source_language,
@@ -110,9 +107,8 @@ inline const auto& content_summary_visitor() {
 inline const auto& summary_visitor() {
   static const auto v = bj::record<ClipSummary>(
       "ClipSummary", bj::field("id", &ClipSummary::id, bj::read_string),
-      bj::field("source", &ClipSummary::source, [](auto& d) { return clip::json::read_source(d); }),
-      bj::field("content", &ClipSummary::content,
-                [](auto& d) { return d.read_struct(content_summary_visitor()); }));
+      bj::field("source", &ClipSummary::source, bj::ref(clip::json::source_visitor())),
+      bj::field("content", &ClipSummary::content, bj::ref(content_summary_visitor())));
   return v;
 }
 

@@ -103,7 +103,7 @@ class TempFile {
 
 std::expected<void, Error> write_summary_file(const fs::path& dir, const ClipSummary& summary) {
   std::string json;
-  clip_summary::serialize(json, summary);
+  clip_summary::write_json(json, summary);
   return write_atomic(dir / kSummaryFile, base::as_bytes(json));
 }
 
