@@ -11,6 +11,7 @@ namespace vantorel::base {
 namespace {
 
 thread_local const Runtime* tl_worker_of = nullptr;
+thread_local const Runtime* tl_blocking_of = nullptr;
 
 void name_this_thread(const std::string& name) {
   // The kernel keeps at most 15 bytes of a thread name.
@@ -38,6 +39,7 @@ Runtime::Runtime(RuntimeOptions options)
   for (std::size_t i = 0; i < blocking; ++i) {
     threads_.emplace_back([this, name = fmt::format("{}-b{}", options.name, i)] {
       name_this_thread(name);
+      tl_blocking_of = this;
       blocking_.attach();
     });
   }
@@ -46,6 +48,8 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() { shutdown(); }
 
 bool Runtime::in_worker_thread() const { return tl_worker_of == this; }
+
+bool Runtime::in_blocking_thread() const { return tl_blocking_of == this; }
 
 void Runtime::shutdown() {
   std::call_once(shutdown_once_, [this] {

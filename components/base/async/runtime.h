@@ -19,8 +19,12 @@ namespace vantorel::base {
 
 namespace asio = boost::asio;
 
+// The pools are sized for the work, not for the machine. Workers only switch between coroutines
+// (anything that takes time goes to the blocking pool), so two keep them moving while one is
+// busy; more only wake each other up. The blocking pool covers the busiest mix at once: a full
+// database pool (4 connections) of several stores beside file walks, hashing and packing.
 struct RuntimeOptions {
-  std::size_t worker_threads = 0;     // 0: one per hardware thread
+  std::size_t worker_threads = 2;     // 0: one per hardware thread
   std::size_t blocking_threads = 16;  // threads of the blocking pool
   std::string name = "vt-rt";         // thread name prefix (at most 15 bytes shown by the OS)
 };
@@ -39,6 +43,8 @@ class Runtime {
 
   // True on one of this runtime's worker threads. Blocking waits there can deadlock the pool.
   bool in_worker_thread() const;
+  // True on one of this runtime's blocking-pool threads.
+  bool in_blocking_thread() const;
 
   // Stops accepting work and joins the threads. Idempotent; the destructor calls it.
   void shutdown();

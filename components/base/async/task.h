@@ -7,6 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -39,12 +40,21 @@ struct TaskError {
   enum class Kind {
     Aborted,   // abort() was called and the task stopped at a cancellation point
     Panicked,  // the task let an exception escape; `detail` holds its message
+    Refused,   // spawn_and_wait was called where waiting could deadlock; the task never ran
   };
   Kind kind;
   std::string detail;
 
   std::string to_string() const {
-    return kind == Kind::Aborted ? "task aborted" : "task panicked: " + detail;
+    switch (kind) {
+      case Kind::Aborted:
+        return "task aborted";
+      case Kind::Panicked:
+        return "task panicked: " + detail;
+      case Kind::Refused:
+        return "task refused: " + detail;
+    }
+    return detail;
   }
 };
 
@@ -116,10 +126,13 @@ class TaskHandle {
     return *state_->result;
   }
 
-  // Waits for the task from inside another coroutine without blocking a thread.
-  asio::awaitable<Result> wait() const {
-    auto state = state_;
-    // Named, not a temporary: g++ 12 destroys capturing temporaries of a co_await twice.
+  // Waits for the task from inside another coroutine without blocking a thread. The wait holds
+  // the task's state itself, so the handle it was started from may go away meanwhile.
+  asio::awaitable<Result> wait() const { return wait_for(state_); }
+
+ private:
+  static asio::awaitable<Result> wait_for(std::shared_ptr<detail::TaskState<T>> state) {
+    // Named, not a temporary: g++ 12 destroys closures of a co_await expression twice.
     auto park = [state](auto handler) {
       auto resume = detail::make_resume(std::move(handler));
       std::unique_lock lock(state->mutex);
@@ -136,7 +149,6 @@ class TaskHandle {
     co_return *state->result;
   }
 
- private:
   std::shared_ptr<detail::TaskState<T>> state_;
 };
 
@@ -184,21 +196,34 @@ TaskHandle<T> spawn(Runtime& runtime, asio::awaitable<T> task) {
   return TaskHandle<T>(std::move(state));
 }
 
-// Runs `task` on the runtime and blocks the calling thread until it ends; the synchronous facades
-// use this. The task reports failure through its value: an escaping exception or an abort ends
-// the process, because facades promise not to throw. Never call it on a worker thread.
+// Runs `task` and blocks the calling thread until it ends; the synchronous facades use this. The
+// task runs on the calling thread itself, in an event loop of its own, while the thread waits: its
+// work on the blocking pool, its timers and the tasks it awaits hand their results straight back
+// to this thread, so a call wakes no runtime worker. It never runs on two threads at once. The
+// loop ends with the call, so work meant to outlive the task is started with spawn() on the
+// runtime, not on the task's own executor.
+//
+// Returns the task's value, or why it has none: Panicked when an exception escaped it; Refused,
+// without running it, when called on a thread of the runtime, where waiting could deadlock (a
+// worker waiting for work that needs a worker, or a blocking-pool thread holding a place that the
+// task's own blocking work may need).
 template <class T>
-T spawn_and_wait(Runtime& runtime, asio::awaitable<T> task) {
-  if (runtime.in_worker_thread()) {
-    fmt::print(stderr, "spawn_and_wait called on a runtime worker thread\n");
-    std::abort();
+typename TaskHandle<T>::Result spawn_and_wait(Runtime& runtime, asio::awaitable<T> task) {
+  if (runtime.in_worker_thread() || runtime.in_blocking_thread()) {
+    return std::unexpected(TaskError{
+        TaskError::Kind::Refused,
+        "spawn_and_wait called on a thread of the runtime; waiting there could deadlock"});
   }
-  auto result = spawn(runtime, std::move(task)).join();
-  if (!result) {
-    fmt::print(stderr, "spawn_and_wait: {}\n", result.error().to_string());
-    std::abort();
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
+  asio::io_context here(1);
+  // Parked operations of our own (run_blocking, task joins) do not count as work of the loop.
+  auto busy = asio::make_work_guard(here);
+  auto state = std::make_shared<detail::TaskState<T>>(here);
+  asio::co_spawn(state->strand, std::move(task), detail::TaskCompletion<T>{state});
+  const TaskHandle<T> handle(state);
+  while (!handle.is_finished()) here.run_one();
+  busy.reset();
+  here.poll();  // what the finished task left ready, such as the release of its state
+  return handle.join();
 }
 
 // Runs `fn` on the blocking pool and resumes the calling coroutine on its own executor with the

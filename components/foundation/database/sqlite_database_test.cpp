@@ -13,6 +13,7 @@
 #include "components/base/async/task.h"
 #include "components/base/log/capture_sink.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace vantorel::foundation::database {
 namespace {
@@ -83,7 +84,7 @@ class SqliteDatabaseTest : public ::testing::Test {
  protected:
   template <class T>
   T wait(asio::awaitable<T> task) {
-    return base::spawn_and_wait(runtime_, std::move(task));
+    return testing::wait_for(runtime_, std::move(task));
   }
   SqliteDatabase open(const std::string& url, OpenOptions options = {}) {
     auto db = SqliteDatabase::open(runtime_, url, std::move(options));
