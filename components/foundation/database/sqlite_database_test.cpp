@@ -311,6 +311,67 @@ TEST_F(SqliteDatabaseTest, WriteTransactionsOfAHandleRunOneAtATime) {
   EXPECT_EQ(*scalar<int>(db, "SELECT n FROM counter"), 16);
 }
 
+// Writers queue on the handle's write lock before they take a connection, so while one
+// transaction is open the others wait without a connection and readers still find three. Writers
+// that queued on the file instead would hold those connections in SQLite's busy wait until it
+// gave up ("database is locked").
+TEST_F(SqliteDatabaseTest, WaitingWritersHoldNoConnection) {
+  auto db = open(path());
+  ASSERT_TRUE(wait(db.run([](Connection& c) -> Result<void> {
+    return c.execute_batch("CREATE TABLE counter (n INTEGER); INSERT INTO counter VALUES (0)");
+  })));
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  std::atomic<bool> writing = false;
+  auto holder = base::spawn(runtime_, db.run_transaction([&](Connection& c) -> Result<void> {
+    if (auto r = c.execute("UPDATE counter SET n = n + 1"); !r) return std::unexpected(r.error());
+    writing = true;
+    std::unique_lock lock(m);
+    cv.wait_for(lock, 20s, [&] { return release; });
+    return {};
+  }));
+  while (!writing) std::this_thread::yield();
+
+  std::vector<base::TaskHandle<Result<void>>> writers;
+  for (int i = 0; i < 3; ++i) {
+    writers.push_back(base::spawn(runtime_, db.run_transaction([](Connection& c) -> Result<void> {
+      if (auto r = c.execute("UPDATE counter SET n = n + 1"); !r) {
+        return std::unexpected(r.error());
+      }
+      return {};
+    })));
+  }
+  // Let the writers get as far as they can before the readers arrive.
+  for (int i = 0; i < 20 && db.pool_status().size < 4; ++i) std::this_thread::sleep_for(10ms);
+
+  // Three readers must hold a connection each at the same time to finish.
+  Meeting meeting(3);
+  std::vector<base::TaskHandle<Result<int>>> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.push_back(base::spawn(runtime_, db.run([&meeting](Connection& c) -> Result<int> {
+      if (!meeting.arrive_and_wait()) return std::unexpected(Error::query("no meeting"));
+      return c.query_scalar<int>("SELECT n FROM counter");
+    })));
+  }
+  for (auto& r : readers) {
+    auto v = r.join();
+    ASSERT_TRUE(v && *v) << (v ? (*v).error().to_string() : v.error().to_string());
+    EXPECT_EQ(**v, 0);  // the open transaction is not visible yet
+  }
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(*holder.join());
+  for (auto& w : writers) {
+    auto r = w.join();
+    ASSERT_TRUE(r && *r) << (r ? (*r).error().to_string() : r.error().to_string());
+  }
+  EXPECT_EQ(*scalar<int>(db, "SELECT n FROM counter"), 4);
+}
+
 TEST_F(SqliteDatabaseTest, PlainRunsProceedBesideATransaction) {
   auto db = open(path());
   ASSERT_TRUE(wait(db.run([](Connection& c) -> Result<void> {
