@@ -30,6 +30,7 @@
 
 #include <fmt/format.h>
 
+#include "components/base/async/detail/caller_loop.h"
 #include "components/base/async/detail/resume.h"
 #include "components/base/async/runtime.h"
 
@@ -70,12 +71,11 @@ struct TaskState {
   std::optional<std::expected<TaskValue<T>, TaskError>> result;
   std::vector<std::function<void()>> on_done;  // async joiners waiting for the result
   asio::cancellation_signal cancel;
-  asio::strand<asio::io_context::executor_type> strand;
+  // Where the task runs: a strand of the runtime, or the loop of a thread waiting for the task.
+  asio::any_io_executor executor;
   bool abort_requested = false;
 
-  // A strand over the concrete io_context executor: a strand over a type-erased executor nests
-  // one type-erased executor in another, which this Asio release mishandles.
-  explicit TaskState(asio::io_context& io) : strand(asio::make_strand(io)) {}
+  explicit TaskState(asio::any_io_executor executor) : executor(std::move(executor)) {}
 
   void finish(std::expected<TaskValue<T>, TaskError> r) {
     std::vector<std::function<void()>> waiters;
@@ -109,8 +109,8 @@ class TaskHandle {
       if (state_->result) return;
       state_->abort_requested = true;
     }
-    // The signal is not thread-safe; it is emitted on the strand the task runs on.
-    asio::dispatch(state_->strand,
+    // The signal is not thread-safe; it is emitted on the executor the task runs on.
+    asio::dispatch(state_->executor,
                    [s = state_] { s->cancel.emit(asio::cancellation_type::terminal); });
   }
 
@@ -169,7 +169,7 @@ struct TaskCompletion {
   void operator()(std::exception_ptr e, Value... value) {
     // The coroutine machinery may still touch the slot after this returns, so the state (which
     // owns the signal) must not die in here: release this reference in a later handler.
-    asio::post(state->strand, [keep = state] {});
+    asio::post(state->executor, [keep = state] {});
     if (e) {
       bool aborted;
       {
@@ -191,8 +191,10 @@ struct TaskCompletion {
 // its own, so it never runs on two threads at once.
 template <class T>
 TaskHandle<T> spawn(Runtime& runtime, asio::awaitable<T> task) {
-  auto state = std::make_shared<detail::TaskState<T>>(runtime.io());
-  asio::co_spawn(state->strand, std::move(task), detail::TaskCompletion<T>{state});
+  // A strand over the concrete io_context executor: a strand over a type-erased executor nests
+  // one type-erased executor in another, which this Asio release mishandles.
+  auto state = std::make_shared<detail::TaskState<T>>(asio::make_strand(runtime.io()));
+  asio::co_spawn(state->executor, std::move(task), detail::TaskCompletion<T>{state});
   return TaskHandle<T>(std::move(state));
 }
 
@@ -214,15 +216,15 @@ typename TaskHandle<T>::Result spawn_and_wait(Runtime& runtime, asio::awaitable<
         TaskError::Kind::Refused,
         "spawn_and_wait called on a thread of the runtime; waiting there could deadlock"});
   }
-  asio::io_context here(1);
+  auto [loop, executor] = detail::make_caller_loop();
   // Parked operations of our own (run_blocking, task joins) do not count as work of the loop.
-  auto busy = asio::make_work_guard(here);
-  auto state = std::make_shared<detail::TaskState<T>>(here);
-  asio::co_spawn(state->strand, std::move(task), detail::TaskCompletion<T>{state});
-  const TaskHandle<T> handle(state);
-  while (!handle.is_finished()) here.run_one();
+  auto busy = asio::make_work_guard(*loop);
+  auto state = std::make_shared<detail::TaskState<T>>(executor);
+  asio::co_spawn(state->executor, std::move(task), detail::TaskCompletion<T>{state});
+  const TaskHandle<T> handle(std::move(state));
+  drive(*loop, [&handle] { return handle.is_finished(); });
   busy.reset();
-  here.poll();  // what the finished task left ready, such as the release of its state
+  loop->poll();  // what the finished task left ready, such as the release of its state
   return handle.join();
 }
 
@@ -234,7 +236,7 @@ auto run_blocking(Runtime& runtime, Fn fn) -> asio::awaitable<std::invoke_result
   std::optional<detail::TaskValue<R>> result;
   co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
       [&runtime, &result, &fn](auto handler) {
-        asio::post(runtime.blocking_pool(),
+        runtime.blocking_pool().post(
                    [&result, &fn, resume = detail::make_resume(std::move(handler))] {
                      if constexpr (std::is_void_v<R>) {
                        fn();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -186,6 +188,40 @@ TEST_F(TaskTest, RunBlockingCanBeAwaitedManyTimesByOneTask) {
   }(runtime_));
   ASSERT_TRUE(failures);
   EXPECT_EQ(*failures, 200);
+}
+
+// Jobs posted together run together: threads still looking for work take some, and sleeping
+// threads are woken for the rest. Run twice, so the second round meets threads that are looking.
+TEST(BlockingPoolTest, JobsPostedTogetherRunAtTheSameTime) {
+  constexpr int kJobs = 4;
+  Runtime runtime({.worker_threads = 1, .blocking_threads = kJobs, .name = "pool"});
+  for (int round = 0; round < 2; ++round) {
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    std::atomic<int> met = 0;
+    std::atomic<int> done = 0;
+    for (int i = 0; i < kJobs; ++i) {
+      runtime.blocking_pool().post([&] {
+        std::unique_lock lock(m);
+        if (++arrived == kJobs) cv.notify_all();
+        if (cv.wait_for(lock, 20s, [&] { return arrived == kJobs; })) ++met;
+        ++done;
+      });
+    }
+    while (done < kJobs) std::this_thread::yield();
+    EXPECT_EQ(met, kJobs) << "round " << round;
+  }
+}
+
+TEST(BlockingPoolTest, StopDropsJobsNotStartedAndEndsRun) {
+  BlockingPool pool;
+  std::atomic<int> ran = 0;
+  pool.post([&] { ++ran; });
+  pool.stop();
+  pool.post([&] { ++ran; });
+  pool.run();  // returns at once
+  EXPECT_EQ(ran, 0);
 }
 
 TEST(RuntimeTest, ShutdownIsIdempotentAndDropsPendingWork) {
