@@ -82,6 +82,41 @@ class Items {
   std::optional<SqliteDatabase> db_;
 };
 
+// The point read prepared on a raw SQLite connection of its own to the file at `path`.
+class RawRead {
+ public:
+  explicit RawRead(const std::filesystem::path& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, kReadSql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      error_ = sqlite3_errmsg(db_);
+    }
+  }
+  RawRead(const RawRead&) = delete;
+  RawRead& operator=(const RawRead&) = delete;
+  ~RawRead() {
+    sqlite3_finalize(stmt_);
+    sqlite3_close_v2(db_);
+  }
+  const std::string& error() const { return error_; }
+
+  // The length of the name of item `id`; 0 when there is none.
+  std::size_t operator()(int id) {
+    std::size_t length = 0;
+    sqlite3_bind_int(stmt_, 1, id);
+    if (sqlite3_step(stmt_) == SQLITE_ROW) {
+      length = std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, 0))).size();
+    }
+    sqlite3_reset(stmt_);
+    return length;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string error_;
+};
+
 // One point read, as the handle's work.
 auto read_item(int id) {
   return [id](Connection& c) {
@@ -110,13 +145,9 @@ BENCHMARK(BM_OpenAndMigrate)->Unit(benchmark::kMillisecond);
 // calling thread.
 void BM_RawPreparedRead(benchmark::State& state) {
   Items items;
-  sqlite3* db = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_open_v2(items.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, kReadSql, -1, &stmt, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(db));
-    sqlite3_close_v2(db);
+  RawRead read(items.path());
+  if (!read.error().empty()) {
+    state.SkipWithError(read.error().c_str());
     return;
   }
   Latencies latencies;
@@ -124,17 +155,11 @@ void BM_RawPreparedRead(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     const auto start = Latencies::Clock::now();
-    sqlite3_bind_int(stmt, 1, key(0, i++));
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-      bytes += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))).size();
-    }
-    sqlite3_reset(stmt);
+    bytes += read(key(0, i++));
     latencies.add(Latencies::Clock::now() - start);
   }
   benchmark::DoNotOptimize(bytes);
   latencies.report(state);
-  sqlite3_finalize(stmt);
-  sqlite3_close_v2(db);
 }
 BENCHMARK(BM_RawPreparedRead);
 
@@ -143,27 +168,17 @@ BENCHMARK(BM_RawPreparedRead);
 void BM_RawReads(benchmark::State& state) {
   static Items items;  // one file for all threads
   constexpr int kReads = 1000;
-  sqlite3* db = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_open_v2(items.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, kReadSql, -1, &stmt, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(db));
-    sqlite3_close_v2(db);
+  RawRead read(items.path());
+  if (!read.error().empty()) {
+    state.SkipWithError(read.error().c_str());
     return;
   }
-  int found = 0;
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    for (int i = 0; i < kReads; ++i) {
-      sqlite3_bind_int(stmt, 1, key(state.thread_index(), i));
-      if (sqlite3_step(stmt) == SQLITE_ROW) ++found;
-      sqlite3_reset(stmt);
-    }
+    for (int i = 0; i < kReads; ++i) bytes += read(key(state.thread_index(), i));
   }
-  benchmark::DoNotOptimize(found);
+  benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(state.iterations() * kReads);
-  sqlite3_finalize(stmt);
-  sqlite3_close_v2(db);
 }
 BENCHMARK(BM_RawReads)->Threads(1)->Threads(4)->UseRealTime();
 

@@ -25,24 +25,30 @@ void wait_until(Pred pred) {
 
 class ConnectionPoolTest : public ::testing::Test {
  protected:
+  // Starts a task that takes the pool's one connection and keeps it until `gate` opens; returns
+  // once the connection is taken.
+  base::TaskHandle<void> hold_the_connection(base::AsyncMutex& gate) {
+    std::atomic<bool> holding = false;
+    auto holder = base::spawn(runtime_,
+                              [](ConnectionPool& pool, base::AsyncMutex& gate,
+                                 std::atomic<bool>& holding) -> asio::awaitable<void> {
+                                auto lease = co_await pool.acquire();
+                                holding = lease.has_value();
+                                auto open = co_await gate.lock();
+                              }(*pool_, gate, holding));
+    wait_until([&] { return holding.load(); });
+    return holder;
+  }
+
   base::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 1, .name = "pool"}};
   std::shared_ptr<ConnectionPool> pool_ =
       ConnectionPool::create(runtime_, 1, [] { return Connection::open(":memory:"); });
 };
 
 TEST_F(ConnectionPoolTest, AbortedWaiterLeavesTheQueueAndTheConnectionGoesIdle) {
-  // The holder keeps the pool's one connection until the gate opens.
   base::AsyncMutex gate;
   auto closed = gate.try_lock();
-  std::atomic<bool> holding = false;
-  auto holder = base::spawn(runtime_,
-                            [](ConnectionPool& pool, base::AsyncMutex& gate,
-                               std::atomic<bool>& holding) -> asio::awaitable<void> {
-                              auto lease = co_await pool.acquire();
-                              holding = lease.has_value();
-                              auto open = co_await gate.lock();
-                            }(*pool_, gate, holding));
-  wait_until([&] { return holding.load(); });
+  auto holder = hold_the_connection(gate);
 
   std::atomic<bool> served = false;
   auto waiter = base::spawn(
@@ -69,15 +75,7 @@ TEST_F(ConnectionPoolTest, AbortedWaiterLeavesTheQueueAndTheConnectionGoesIdle) 
 TEST_F(ConnectionPoolTest, WaitersAreServedInArrivalOrder) {
   base::AsyncMutex gate;
   auto closed = gate.try_lock();
-  std::atomic<bool> holding = false;
-  auto holder = base::spawn(runtime_,
-                            [](ConnectionPool& pool, base::AsyncMutex& gate,
-                               std::atomic<bool>& holding) -> asio::awaitable<void> {
-                              auto lease = co_await pool.acquire();
-                              holding = lease.has_value();
-                              auto open = co_await gate.lock();
-                            }(*pool_, gate, holding));
-  wait_until([&] { return holding.load(); });
+  auto holder = hold_the_connection(gate);
 
   std::mutex order_mutex;
   std::vector<int> order;
