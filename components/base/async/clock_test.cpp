@@ -52,7 +52,7 @@ TEST(ManualClock, SleepersWakeInDeadlineOrderOnlyWhenReached) {
 TEST(ManualClock, ZeroSleepReturnsAtOnce) {
   Runtime runtime({.worker_threads = 1, .blocking_threads = 1});
   ManualClock clock;
-  spawn_and_wait(runtime, clock.sleep_for(0s));
+  ASSERT_TRUE(spawn_and_wait(runtime, clock.sleep_for(0s)));
   EXPECT_EQ(clock.sleepers(), 0u);
 }
 
@@ -60,7 +60,7 @@ TEST(SystemClock, SleepsForRealTime) {
   Runtime runtime({.worker_threads = 1, .blocking_threads = 1});
   auto clock = SystemClock::instance();
   auto start = std::chrono::steady_clock::now();
-  spawn_and_wait(runtime, clock->sleep_for(5ms));
+  ASSERT_TRUE(spawn_and_wait(runtime, clock->sleep_for(5ms)));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 5ms);
 }
 

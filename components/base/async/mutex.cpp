@@ -30,6 +30,8 @@ void AsyncMutex::Guard::unlock() {
 }
 
 asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
+  // A free lock is taken without suspending: nobody can be waiting while it is free.
+  if (auto guard = try_lock()) co_return std::move(*guard);
   co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
       [this](auto handler) {
         auto slot = asio::get_associated_cancellation_slot(handler);

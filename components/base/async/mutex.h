@@ -42,8 +42,9 @@ class AsyncMutex {
   // Must not be destroyed while held or waited for.
   ~AsyncMutex() = default;
 
-  // Waits until the lock is free and takes it. Cancelling the waiting coroutine ends the wait
-  // with operation_aborted (thrown as boost::system::system_error) and leaves the queue.
+  // Takes the lock, at once when it is free, else after waiting for it. Cancelling the waiting
+  // coroutine ends the wait with operation_aborted (thrown as boost::system::system_error) and
+  // leaves the queue.
   boost::asio::awaitable<Guard> lock();
   // Takes the lock when it is free and nobody waits; nullopt otherwise.
   std::optional<Guard> try_lock();

@@ -7,6 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -29,6 +30,7 @@
 
 #include <fmt/format.h>
 
+#include "components/base/async/detail/caller_loop.h"
 #include "components/base/async/detail/resume.h"
 #include "components/base/async/runtime.h"
 
@@ -39,12 +41,21 @@ struct TaskError {
   enum class Kind {
     Aborted,   // abort() was called and the task stopped at a cancellation point
     Panicked,  // the task let an exception escape; `detail` holds its message
+    Refused,   // spawn_and_wait was called where waiting could deadlock; the task never ran
   };
   Kind kind;
   std::string detail;
 
   std::string to_string() const {
-    return kind == Kind::Aborted ? "task aborted" : "task panicked: " + detail;
+    switch (kind) {
+      case Kind::Aborted:
+        return "task aborted";
+      case Kind::Panicked:
+        return "task panicked: " + detail;
+      case Kind::Refused:
+        return "task refused: " + detail;
+    }
+    return detail;
   }
   // "Aborted" or "Panicked(\"<message>\")".
   std::string debug_string() const;
@@ -62,12 +73,11 @@ struct TaskState {
   std::optional<std::expected<TaskValue<T>, TaskError>> result;
   std::vector<std::function<void()>> on_done;  // async joiners waiting for the result
   asio::cancellation_signal cancel;
-  asio::strand<asio::io_context::executor_type> strand;
+  // Where the task runs: a strand of the runtime, or the loop of a thread waiting for the task.
+  asio::any_io_executor executor;
   bool abort_requested = false;
 
-  // A strand over the concrete io_context executor: a strand over a type-erased executor nests
-  // one type-erased executor in another, which this Asio release mishandles.
-  explicit TaskState(asio::io_context& io) : strand(asio::make_strand(io)) {}
+  explicit TaskState(asio::any_io_executor executor) : executor(std::move(executor)) {}
 
   void finish(std::expected<TaskValue<T>, TaskError> r) {
     std::vector<std::function<void()>> waiters;
@@ -101,8 +111,8 @@ class TaskHandle {
       if (state_->result) return;
       state_->abort_requested = true;
     }
-    // The signal is not thread-safe; it is emitted on the strand the task runs on.
-    asio::dispatch(state_->strand,
+    // The signal is not thread-safe; it is emitted on the executor the task runs on.
+    asio::dispatch(state_->executor,
                    [s = state_] { s->cancel.emit(asio::cancellation_type::terminal); });
   }
 
@@ -118,10 +128,13 @@ class TaskHandle {
     return *state_->result;
   }
 
-  // Waits for the task from inside another coroutine without blocking a thread.
-  asio::awaitable<Result> wait() const {
-    auto state = state_;
-    // Named, not a temporary: g++ 12 destroys capturing temporaries of a co_await twice.
+  // Waits for the task from inside another coroutine without blocking a thread. The wait holds
+  // the task's state itself, so the handle it was started from may go away meanwhile.
+  asio::awaitable<Result> wait() const { return wait_for(state_); }
+
+ private:
+  static asio::awaitable<Result> wait_for(std::shared_ptr<detail::TaskState<T>> state) {
+    // Named, not a temporary: g++ 12 destroys closures of a co_await expression twice.
     auto park = [state](auto handler) {
       auto resume = detail::make_resume(std::move(handler));
       std::unique_lock lock(state->mutex);
@@ -138,7 +151,6 @@ class TaskHandle {
     co_return *state->result;
   }
 
- private:
   std::shared_ptr<detail::TaskState<T>> state_;
 };
 
@@ -159,7 +171,7 @@ struct TaskCompletion {
   void operator()(std::exception_ptr e, Value... value) {
     // The coroutine machinery may still touch the slot after this returns, so the state (which
     // owns the signal) must not die in here: release this reference in a later handler.
-    asio::post(state->strand, [keep = state] {});
+    asio::post(state->executor, [keep = state] {});
     if (e) {
       bool aborted;
       {
@@ -181,26 +193,41 @@ struct TaskCompletion {
 // its own, so it never runs on two threads at once.
 template <class T>
 TaskHandle<T> spawn(Runtime& runtime, asio::awaitable<T> task) {
-  auto state = std::make_shared<detail::TaskState<T>>(runtime.io());
-  asio::co_spawn(state->strand, std::move(task), detail::TaskCompletion<T>{state});
+  // A strand over the concrete io_context executor: a strand over a type-erased executor nests
+  // one type-erased executor in another, which this Asio release mishandles.
+  auto state = std::make_shared<detail::TaskState<T>>(asio::make_strand(runtime.io()));
+  asio::co_spawn(state->executor, std::move(task), detail::TaskCompletion<T>{state});
   return TaskHandle<T>(std::move(state));
 }
 
-// Runs `task` on the runtime and blocks the calling thread until it ends; the synchronous facades
-// use this. The task reports failure through its value: an escaping exception or an abort ends
-// the process, because facades promise not to throw. Never call it on a worker thread.
+// Runs `task` and blocks the calling thread until it ends; the synchronous facades use this. The
+// task runs on the calling thread itself, in an event loop of its own, while the thread waits: its
+// work on the blocking pool, its timers and the tasks it awaits hand their results straight back
+// to this thread, so a call wakes no runtime worker. It never runs on two threads at once. The
+// loop ends with the call, so work meant to outlive the task is started with spawn() on the
+// runtime, not on the task's own executor.
+//
+// Returns the task's value, or why it has none: Panicked when an exception escaped it; Refused,
+// without running it, when called on a thread of the runtime, where waiting could deadlock (a
+// worker waiting for work that needs a worker, or a blocking-pool thread holding a place that the
+// task's own blocking work may need).
 template <class T>
-T spawn_and_wait(Runtime& runtime, asio::awaitable<T> task) {
-  if (runtime.in_worker_thread()) {
-    fmt::print(stderr, "spawn_and_wait called on a runtime worker thread\n");
-    std::abort();
+typename TaskHandle<T>::Result spawn_and_wait(Runtime& runtime, asio::awaitable<T> task) {
+  if (runtime.in_worker_thread() || runtime.in_blocking_thread()) {
+    return std::unexpected(TaskError{
+        TaskError::Kind::Refused,
+        "spawn_and_wait called on a thread of the runtime; waiting there could deadlock"});
   }
-  auto result = spawn(runtime, std::move(task)).join();
-  if (!result) {
-    fmt::print(stderr, "spawn_and_wait: {}\n", result.error().to_string());
-    std::abort();
-  }
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
+  auto [loop, executor] = detail::make_caller_loop();
+  // Parked operations of our own (run_blocking, task joins) do not count as work of the loop.
+  auto busy = asio::make_work_guard(*loop);
+  auto state = std::make_shared<detail::TaskState<T>>(executor);
+  asio::co_spawn(state->executor, std::move(task), detail::TaskCompletion<T>{state});
+  const TaskHandle<T> handle(std::move(state));
+  drive(*loop, [&handle] { return handle.is_finished(); });
+  busy.reset();
+  loop->poll();  // what the finished task left ready, such as the release of its state
+  return handle.join();
 }
 
 // Runs `fn` on the blocking pool and resumes the calling coroutine on its own executor with the
@@ -211,7 +238,7 @@ auto run_blocking(Runtime& runtime, Fn fn) -> asio::awaitable<std::invoke_result
   std::optional<detail::TaskValue<R>> result;
   co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
       [&runtime, &result, &fn](auto handler) {
-        asio::post(runtime.blocking_pool(),
+        runtime.blocking_pool().post(
                    [&result, &fn, resume = detail::make_resume(std::move(handler))] {
                      if constexpr (std::is_void_v<R>) {
                        fn();

@@ -116,7 +116,7 @@ class Connection {
   static Result<void> map_into(const Row& row, Statement& stmt, F& map,
                                std::optional<detail::Mapped<F>>& out);
   template <class F>
-  Result<void> visit_rows(std::string_view sql, Params params, F on_row);
+  Result<void> visit_rows(std::string_view sql, const Params& params, F on_row);
 
   sqlite3* db_;
   // Most recently used first; the index points into the list.
@@ -140,7 +140,7 @@ Result<void> Connection::map_into(const Row& row, Statement& stmt, F& map,
 }
 
 template <class F>
-Result<void> Connection::visit_rows(std::string_view sql, Params params, F on_row) {
+Result<void> Connection::visit_rows(std::string_view sql, const Params& params, F on_row) {
   auto stmt = prepare(sql);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
   if (auto bound = stmt->bind_all(params); !bound) return bound;
@@ -169,7 +169,7 @@ Result<std::optional<detail::Mapped<F>>> Connection::query_optional(std::string_
 
 template <class F>
 Result<detail::Mapped<F>> Connection::query_one(std::string_view sql, Params params, F map) {
-  auto row = query_optional(sql, params, std::move(map));
+  auto row = query_optional(sql, std::move(params), std::move(map));
   if (!row) return std::unexpected(std::move(row.error()));
   if (!*row) return std::unexpected(Error::query("Query returned no rows"));
   return std::move(**row);
@@ -191,7 +191,7 @@ Result<std::vector<detail::Mapped<F>>> Connection::query_all(std::string_view sq
 
 template <class T>
 Result<T> Connection::query_scalar(std::string_view sql, Params params) {
-  return query_one(sql, params, [](const Row& row) { return row.get<T>(0); });
+  return query_one(sql, std::move(params), [](const Row& row) { return row.get<T>(0); });
 }
 
 template <class F>

@@ -62,6 +62,35 @@ TEST_F(ConnectionTest, BindsEveryKindOfValueAndReadsItBack) {
   EXPECT_EQ(*second, 0);
 }
 
+// Parameters written down before the call that binds them: the Params keeps its values, and
+// texts and blobs given as temporaries are kept too (AddressSanitizer sees any that are not).
+TEST_F(ConnectionTest, ParamsBuiltAheadOfTheCallKeepTheirValues) {
+  const std::string name = "named text";
+  Params named = {name, 42};
+  Params temporaries = {std::string(64, 't'), base::Bytes(48, 0xab)};
+  Params from_vector = std::vector<Param>{std::optional<std::string>(std::string(40, 'o')), 7.5};
+  ASSERT_TRUE(conn_->execute("INSERT INTO t (id, name, size) VALUES (1, ?1, ?2)", named));
+  ASSERT_TRUE(conn_->execute("INSERT INTO t (id, name, data) VALUES (2, ?1, ?2)", temporaries));
+  ASSERT_TRUE(conn_->execute("INSERT INTO t (id, name, ratio) VALUES (3, ?1, ?2)", from_vector));
+
+  auto rows = conn_->query_all(
+      "SELECT name, size, ratio, data FROM t ORDER BY id", {}, [](const Row& r) {
+        return fmt::format("{}|{}|{}|{}", r.get<std::string>(0),
+                           r.get<std::optional<int>>(1).value_or(-1),
+                           r.get<std::optional<double>>(2).value_or(-1),
+                           r.get<std::optional<base::Bytes>>(3).value_or(base::Bytes{}).size());
+      });
+  ASSERT_TRUE(rows) << rows.error().to_string();
+  EXPECT_EQ(*rows, (std::vector<std::string>{"named text|42|-1|0",
+                                             std::string(64, 't') + "|-1|-1|48",
+                                             std::string(40, 'o') + "|-1|7.5|0"}));
+  // The same Params binds again: nothing in it was used up by the first call.
+  auto again = conn_->query_scalar<int>("SELECT count(*) FROM t WHERE name = ?1 AND ?2 = 42",
+                                        named);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, 1);
+}
+
 TEST_F(ConnectionTest, TextWithSqlInItIsStoredVerbatim) {
   const std::string hostile = "x'); DROP TABLE t; --";
   ASSERT_TRUE(conn_->execute("INSERT INTO t (id, name) VALUES (?1, ?2)", {1, hostile}));

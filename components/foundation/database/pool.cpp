@@ -49,22 +49,47 @@ std::shared_ptr<ConnectionPool> ConnectionPool::create(base::Runtime& runtime, s
       new ConnectionPool(runtime, std::max<std::size_t>(1, max_size), std::move(opener)));
 }
 
-asio::awaitable<Result<ConnectionPool::Lease>> ConnectionPool::acquire() {
+asio::awaitable<Result<ConnectionPool::Lease>> ConnectionPool::acquire_from(
+    std::shared_ptr<ConnectionPool> pool) {
+  {
+    std::unique_lock lock(pool->mutex_);
+    if (!pool->idle_.empty()) {
+      auto conn = std::move(pool->idle_.front());
+      pool->idle_.pop_front();
+      lock.unlock();
+      co_return Lease(std::move(pool), std::move(conn));
+    }
+    if (pool->size_ < pool->max_size_) {
+      ++pool->size_;
+      lock.unlock();
+      auto opened = co_await open_new(std::move(pool));
+      co_return opened;
+    }
+  }
+  auto served = co_await wait_for_turn(std::move(pool));
+  co_return served;
+}
+
+// Parks the request until a connection comes back or a place to open one frees up.
+asio::awaitable<Result<ConnectionPool::Lease>> ConnectionPool::wait_for_turn(
+    std::shared_ptr<ConnectionPool> pool) {
   auto waiter = std::make_shared<Waiter>();
-  waiter->pool = weak_from_this();
-  auto initiate = [this, waiter](auto handler) {
+  waiter->pool = pool;
+  ConnectionPool* self = pool.get();
+  auto initiate = [self, waiter](auto handler) {
     auto slot = asio::get_associated_cancellation_slot(handler);
-    std::unique_lock lock(mutex_);
-    if (!idle_.empty()) {
-      waiter->conn = std::move(idle_.front());
-      idle_.pop_front();
-    } else if (size_ < max_size_) {
-      ++size_;
+    std::unique_lock lock(self->mutex_);
+    // Things may have changed since the caller looked.
+    if (!self->idle_.empty()) {
+      waiter->conn = std::move(self->idle_.front());
+      self->idle_.pop_front();
+    } else if (self->size_ < self->max_size_) {
+      ++self->size_;
       waiter->may_open = true;
     } else {
-      base::detail::remove_on_cancel(slot, mutex_, waiters_, waiter);
+      base::detail::remove_on_cancel(slot, self->mutex_, self->waiters_, waiter);
       waiter->resume = base::detail::make_resume(std::move(handler));
-      waiters_.push_back(waiter);
+      self->waiters_.push_back(waiter);
       return;
     }
     lock.unlock();
@@ -73,20 +98,23 @@ asio::awaitable<Result<ConnectionPool::Lease>> ConnectionPool::acquire() {
   co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
       std::move(initiate), asio::use_awaitable);
 
-  if (waiter->conn) {
-    Lease lease(shared_from_this(), std::move(waiter->conn));
-    co_return lease;
-  }
+  if (waiter->conn) co_return Lease(std::move(pool), std::move(waiter->conn));
   waiter->may_open = false;  // this request now owns the place
-  const Opener* opener = &opener_;
+  auto opened = co_await open_new(std::move(pool));
+  co_return opened;
+}
+
+// Opens a connection in a place the caller has taken; gives the place up when that fails.
+asio::awaitable<Result<ConnectionPool::Lease>> ConnectionPool::open_new(
+    std::shared_ptr<ConnectionPool> pool) {
+  const Opener* opener = &pool->opener_;
   auto job = [opener]() noexcept { return (*opener)(); };
-  auto opened = co_await base::run_blocking(runtime_, std::move(job));
+  auto opened = co_await base::run_blocking(pool->runtime_, std::move(job));
   if (!opened) {
-    release_slot();
+    pool->release_slot();
     co_return std::unexpected(std::move(opened.error()));
   }
-  Lease lease(shared_from_this(), std::move(*opened));
-  co_return lease;
+  co_return Lease(std::move(pool), std::move(*opened));
 }
 
 void ConnectionPool::give_back(std::unique_ptr<Connection> conn) {

@@ -53,9 +53,11 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
                                                 Opener opener);
 
   // A connection: an idle one, a newly opened one, or the next one given back. The opener's error
-  // when a new connection cannot be opened. Cancelling the waiting coroutine ends the wait with
-  // operation_aborted.
-  boost::asio::awaitable<Result<Lease>> acquire();
+  // when a new connection cannot be opened. An idle connection is handed over at once, without
+  // suspending (nobody can be waiting while one is idle). Cancelling the waiting coroutine ends
+  // the wait with operation_aborted. The request holds the pool itself, so the pointer it was
+  // made through may go away meanwhile.
+  boost::asio::awaitable<Result<Lease>> acquire() { return acquire_from(shared_from_this()); }
 
   Status status() const;
   std::size_t max_size() const { return max_size_; }
@@ -64,6 +66,9 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
   struct Waiter;
   ConnectionPool(base::Runtime& runtime, std::size_t max_size, Opener opener)
       : runtime_(runtime), max_size_(max_size), opener_(std::move(opener)) {}
+  static boost::asio::awaitable<Result<Lease>> acquire_from(std::shared_ptr<ConnectionPool> pool);
+  static boost::asio::awaitable<Result<Lease>> wait_for_turn(std::shared_ptr<ConnectionPool> pool);
+  static boost::asio::awaitable<Result<Lease>> open_new(std::shared_ptr<ConnectionPool> pool);
   void give_back(std::unique_ptr<Connection> conn);
   // A connection could not be opened: its place goes to the next waiter, or is freed.
   void release_slot();

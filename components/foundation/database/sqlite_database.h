@@ -18,6 +18,9 @@
 // exception escaping it is caught and reported as PoolInteract "Panic". The retrying forms run it
 // again from the start, so it must be repeatable. A lambda that captures by value is named before
 // it is handed over inside a co_await (g++ 12 destroys closures of a co_await expression twice).
+// Each call hands its work to the blocking pool and back, which costs several times a point read:
+// put the statements of one piece of work in one call, and writes that belong together in one
+// run_transaction (docs/patterns.md, "What a database call costs").
 //
 //   auto db = SqliteDatabase::open(runtime, path);
 //   db->with_migrations(kDeviceMigrations);

@@ -13,6 +13,7 @@
 #include "components/base/async/task.h"
 #include "components/base/log/capture_sink.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace vantorel::foundation::database {
 namespace {
@@ -72,6 +73,45 @@ struct Overlap {
   void leave() { --inside; }
 };
 
+// A write transaction that runs `sql` and then stays open until release() (or a generous safety
+// timeout), so a test can look at the database while it is held.
+class HeldTransaction {
+ public:
+  HeldTransaction(base::Runtime& runtime, const SqliteDatabase& db, std::string sql)
+      : sql_(std::move(sql)),
+        task_(base::spawn(runtime, db.run_transaction([this](Connection& c) -> Result<void> {
+          if (auto r = c.execute(sql_); !r) return std::unexpected(r.error());
+          writing_ = true;
+          std::unique_lock lock(mutex_);
+          cv_.wait_for(lock, 20s, [this] { return released_; });
+          return {};
+        }))) {
+    while (!writing_) std::this_thread::yield();
+  }
+  HeldTransaction(const HeldTransaction&) = delete;
+  HeldTransaction& operator=(const HeldTransaction&) = delete;
+  // A test that stopped early still ends the transaction before its state goes.
+  ~HeldTransaction() { (void)release(); }
+
+  // Lets the transaction commit and returns its result.
+  base::TaskHandle<Result<void>>::Result release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    cv_.notify_all();
+    return task_.join();
+  }
+
+ private:
+  std::string sql_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool released_ = false;
+  std::atomic<bool> writing_ = false;
+  base::TaskHandle<Result<void>> task_;
+};
+
 const EmbeddedMigrations kItems{
     {.name = "2024-01-01-000000_create_items",
      .up = "CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
@@ -83,7 +123,7 @@ class SqliteDatabaseTest : public ::testing::Test {
  protected:
   template <class T>
   T wait(asio::awaitable<T> task) {
-    return base::spawn_and_wait(runtime_, std::move(task));
+    return testing::wait_for(runtime_, std::move(task));
   }
   SqliteDatabase open(const std::string& url, OpenOptions options = {}) {
     auto db = SqliteDatabase::open(runtime_, url, std::move(options));
@@ -310,31 +350,62 @@ TEST_F(SqliteDatabaseTest, WriteTransactionsOfAHandleRunOneAtATime) {
   EXPECT_EQ(*scalar<int>(db, "SELECT n FROM counter"), 16);
 }
 
+// Writers queue on the handle's write lock before they take a connection, so while one
+// transaction is open the others wait without a connection and readers still find three. Writers
+// that queued on the file instead would hold those connections in SQLite's busy wait until it
+// gave up ("database is locked").
+TEST_F(SqliteDatabaseTest, WaitingWritersHoldNoConnection) {
+  auto db = open(path());
+  ASSERT_TRUE(wait(db.run([](Connection& c) -> Result<void> {
+    return c.execute_batch("CREATE TABLE counter (n INTEGER); INSERT INTO counter VALUES (0)");
+  })));
+  HeldTransaction holder(runtime_, db, "UPDATE counter SET n = n + 1");
+
+  std::vector<base::TaskHandle<Result<void>>> writers;
+  for (int i = 0; i < 3; ++i) {
+    writers.push_back(base::spawn(runtime_, db.run_transaction([](Connection& c) -> Result<void> {
+      if (auto r = c.execute("UPDATE counter SET n = n + 1"); !r) {
+        return std::unexpected(r.error());
+      }
+      return {};
+    })));
+  }
+  // Let the writers get as far as they can before the readers arrive.
+  for (int i = 0; i < 20 && db.pool_status().size < 4; ++i) std::this_thread::sleep_for(10ms);
+
+  // Three readers must hold a connection each at the same time to finish.
+  Meeting meeting(3);
+  std::vector<base::TaskHandle<Result<int>>> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.push_back(base::spawn(runtime_, db.run([&meeting](Connection& c) -> Result<int> {
+      if (!meeting.arrive_and_wait()) return std::unexpected(Error::query("no meeting"));
+      return c.query_scalar<int>("SELECT n FROM counter");
+    })));
+  }
+  for (auto& r : readers) {
+    auto v = r.join();
+    ASSERT_TRUE(v && *v) << (v ? (*v).error().to_string() : v.error().to_string());
+    EXPECT_EQ(**v, 0);  // the open transaction is not visible yet
+  }
+  auto held = holder.release();
+  ASSERT_TRUE(held && *held);
+  for (auto& w : writers) {
+    auto r = w.join();
+    ASSERT_TRUE(r && *r) << (r ? (*r).error().to_string() : r.error().to_string());
+  }
+  EXPECT_EQ(*scalar<int>(db, "SELECT n FROM counter"), 4);
+}
+
 TEST_F(SqliteDatabaseTest, PlainRunsProceedBesideATransaction) {
   auto db = open(path());
   ASSERT_TRUE(wait(db.run([](Connection& c) -> Result<void> {
     return c.execute_batch("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
   })));
-  std::mutex m;
-  std::condition_variable cv;
-  bool release = false;
-  std::atomic<bool> writing = false;
-  auto writer = base::spawn(runtime_, db.run_transaction([&](Connection& c) -> Result<void> {
-    if (auto r = c.execute("INSERT INTO t VALUES (2)"); !r) return std::unexpected(r.error());
-    writing = true;
-    std::unique_lock lock(m);
-    cv.wait_for(lock, 20s, [&] { return release; });
-    return {};
-  }));
-  while (!writing) std::this_thread::yield();
+  HeldTransaction writer(runtime_, db, "INSERT INTO t VALUES (2)");
   // WAL readers see the last committed state while the writer holds its transaction.
   EXPECT_EQ(*scalar<int>(db, "SELECT count(*) FROM t"), 1);
-  {
-    std::lock_guard lock(m);
-    release = true;
-  }
-  cv.notify_all();
-  ASSERT_TRUE(*writer.join());
+  auto written = writer.release();
+  ASSERT_TRUE(written && *written);
   EXPECT_EQ(*scalar<int>(db, "SELECT count(*) FROM t"), 2);
 }
 

@@ -145,14 +145,14 @@ Result<void> Statement::bind(int index, const Param& value) {
     rc = sqlite3_bind_int64(stmt_, index, *i);
   } else if (auto* d = std::get_if<double>(&value.value_)) {
     rc = sqlite3_bind_double(stmt_, index, *d);
-  } else if (auto* t = std::get_if<Param::Text>(&value.value_)) {
-    rc = sqlite3_bind_text64(stmt_, index, t->value.data(), t->value.size(), SQLITE_TRANSIENT,
+  } else if (auto text = value.text()) {
+    rc = sqlite3_bind_text64(stmt_, index, text->data(), text->size(), SQLITE_TRANSIENT,
                              SQLITE_UTF8);
-  } else if (auto* b = std::get_if<Param::Blob>(&value.value_)) {
+  } else if (auto blob = value.blob()) {
     // A null pointer would bind NULL; an empty blob must stay a blob.
     static const std::uint8_t kEmpty = 0;
-    rc = sqlite3_bind_blob64(stmt_, index, b->value.empty() ? &kEmpty : b->value.data(),
-                             b->value.size(), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_blob64(stmt_, index, blob->empty() ? &kEmpty : blob->data(), blob->size(),
+                             SQLITE_TRANSIENT);
   } else {
     return std::unexpected(Error::query(
         fmt::format("parameter {}: integer too large for SQLite (above 2^63 - 1)", index),
@@ -171,7 +171,7 @@ Result<void> Statement::bind(std::string_view name, const Param& value) {
   return bind(index, value);
 }
 
-Result<void> Statement::bind_all(Params params) {
+Result<void> Statement::bind_all(const Params& params) {
   if (static_cast<int>(params.size()) != parameter_count()) {
     return std::unexpected(
         Error::query(fmt::format("statement expects {} parameters, {} were given",

@@ -9,10 +9,13 @@
 
 #include <sqlite3.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <concepts>
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,9 +35,11 @@ using Result = std::expected<T, Error>;
 
 class Connection;
 
-// One value for a statement parameter: NULL, an integer, a real, a text or a blob. A Param only
-// refers to text and blob bytes; binding copies them, so the referenced data need only live until
-// the bind call returns.
+// One value for a statement parameter: NULL, an integer, a real, a text or a blob. A Param refers
+// to the bytes of a text or blob it is given by reference (a string, a view, a Bytes) and keeps
+// its own copy of one given as a temporary (`Param(fmt::format(...))`), so it never refers to a
+// temporary that has died. Binding copies the bytes, so referenced data need only live until the
+// bind call returns.
 class Param {
  public:
   Param(std::nullptr_t) {}
@@ -55,15 +60,33 @@ class Param {
   }
   Param(std::string_view v) : value_(Text{v}) {}
   Param(const std::string& v) : value_(Text{v}) {}
+  Param(std::string&& v) : value_(std::move(v)) {}
   Param(base::ByteView v) : value_(Blob{v}) {}
   Param(const base::Bytes& v) : value_(Blob{base::ByteView(v)}) {}
+  Param(base::Bytes&& v) : value_(std::move(v)) {}
   template <class T>
   Param(const std::optional<T>& v) {
     if (v) *this = Param(*v);
   }
+  template <class T>
+  Param(std::optional<T>&& v) {
+    if (v) *this = Param(std::move(*v));
+  }
 
  private:
   friend class Statement;
+  // The text or blob bytes, referred to or owned; nullopt for other values.
+  std::optional<std::string_view> text() const {
+    if (auto* t = std::get_if<Text>(&value_)) return t->value;
+    if (auto* s = std::get_if<std::string>(&value_)) return *s;
+    return std::nullopt;
+  }
+  std::optional<base::ByteView> blob() const {
+    if (auto* b = std::get_if<Blob>(&value_)) return b->value;
+    if (auto* b = std::get_if<base::Bytes>(&value_)) return base::ByteView(*b);
+    return std::nullopt;
+  }
+
   struct Text {
     std::string_view value;
   };
@@ -71,27 +94,31 @@ class Param {
     base::ByteView value;
   };
   struct OutOfRange {};  // an unsigned integer above the largest SQLite integer
-  std::variant<std::monostate, std::int64_t, double, Text, Blob, OutOfRange> value_;
+  // std::string and base::Bytes are owned copies of values given as temporaries.
+  std::variant<std::monostate, std::int64_t, double, Text, Blob, std::string, base::Bytes,
+               OutOfRange>
+      value_;
 };
 
-// The parameters of one statement, in order (?1, ?2, ...). Refers to its values; build it in the
-// call that uses it: `conn.execute(sql, {id, name})`.
+// The parameters of one statement, in order (?1, ?2, ...). Holds its own copies of the Param
+// values, so it may be built before the call that uses it (`Params p = {name, 42};
+// conn.execute(sql, p);`); text and blob bytes are referred to or owned as each Param says.
 class Params {
  public:
   Params() = default;
-  Params(std::initializer_list<Param> list) : list_(list) {}
-  Params(std::span<const Param> values) : span_(values) {}
-  Params(const std::vector<Param>& values) : span_(values) {}
+  Params(std::initializer_list<Param> list) : values_(list.begin(), list.end()) {}
+  Params(std::span<const Param> values) : values_(values.begin(), values.end()) {}
+  Params(const std::vector<Param>& values) : values_(values.begin(), values.end()) {}
+  Params(std::vector<Param>&& values)
+      : values_(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end())) {}
 
-  const Param* begin() const { return span_.empty() ? list_.begin() : span_.data(); }
-  const Param* end() const { return begin() + size(); }
-  std::size_t size() const { return span_.empty() ? list_.size() : span_.size(); }
+  const Param* begin() const { return values_.data(); }
+  const Param* end() const { return values_.data() + values_.size(); }
+  std::size_t size() const { return values_.size(); }
 
  private:
-  // The list's array lives as long as the full expression that made it, which covers the call
-  // that takes these parameters.
-  std::initializer_list<Param> list_;
-  std::span<const Param> span_;
+  // Statements rarely take more than a few parameters; those stay off the heap.
+  boost::container::small_vector<Param, 8> values_;
 };
 
 // The current result row of a stepped statement. Reads are strict: a NULL read as a non-optional
@@ -176,7 +203,7 @@ class Statement {
   // Binds a named parameter (":name", "@name", "$name" or "?N", written as in the SQL).
   Result<void> bind(std::string_view name, const Param& value);
   // Binds ?1..?n in order; Query error unless the statement has exactly that many parameters.
-  Result<void> bind_all(Params params);
+  Result<void> bind_all(const Params& params);
 
   // Runs the statement one step: true when a row is ready (read it with row()), false when the
   // statement is done. Query error when SQLite fails.

@@ -6,6 +6,7 @@
 #include "components/foundation/database/sqlite_database.h"
 #include "components/foundation/device/error.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace vantorel::foundation::device {
 namespace {
@@ -24,7 +25,7 @@ class DeviceRecordTest : public ::testing::Test {
  protected:
   template <class T>
   T wait(boost::asio::awaitable<T> task) {
-    return base::spawn_and_wait(runtime_, std::move(task));
+    return testing::wait_for(runtime_, std::move(task));
   }
   testing::TempDir dir_;
   base::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 4, .name = "dev-test"}};
