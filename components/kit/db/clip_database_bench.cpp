@@ -45,12 +45,20 @@ const std::filesystem::path& bench_dir() {
   return dir.path;
 }
 
+// The value of a call run to its end; a task that panics stops the benchmark program.
+template <class T>
+T run(boost::asio::awaitable<T> task) {
+  auto result = base::spawn_and_wait(runtime(), std::move(task));
+  if (!result) throw std::runtime_error(result.error().to_string());
+  return std::move(*result);
+}
+
 ClipDatabase open_fresh(const std::string& name) {
   const auto file = bench_dir() / name;
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
   auto db = ClipDatabase::open(runtime(), file);
   if (!db) throw std::runtime_error(db.error().to_string());
-  auto migrated = base::spawn_and_wait(runtime(), db->run_migration());
+  auto migrated = run(db->run_migration());
   if (!migrated) throw std::runtime_error(migrated.error().to_string());
   return std::move(*db);
 }
@@ -85,7 +93,7 @@ void BM_UpsertBundleSequential(benchmark::State& state) {
     auto db = open_fresh("sequential.db");
     state.ResumeTiming();
     for (std::int64_t i = 0; i < rows; ++i) {
-      auto r = base::spawn_and_wait(runtime(), db.clips().upsert_bundle_tx(clip(i)));
+      auto r = run(db.clips().upsert_bundle_tx(clip(i)));
       if (!r) state.SkipWithError(r.error().to_string().c_str());
     }
   }
@@ -160,7 +168,7 @@ void BM_UpsertBatched(benchmark::State& state) {
         }
         return {};
       };
-      auto r = base::spawn_and_wait(runtime(), db.database().run_transaction(work));
+      auto r = run(db.database().run_transaction(work));
       if (!r) state.SkipWithError(r.error().to_string().c_str());
     }
   }
@@ -232,7 +240,7 @@ void measure(benchmark::State& state, Call call) {
 void BM_TimelineFirstPage(benchmark::State& state) {
   const auto& db = large_db();
   measure(state, [&] {
-    return base::spawn_and_wait(runtime(), db.clips().query_window({}, HistoryWindow::newest(), 50))
+    return run(db.clips().query_window({}, HistoryWindow::newest(), 50))
         .has_value();
   });
 }
@@ -258,7 +266,7 @@ void BM_TimelineKeysetPage(benchmark::State& state) {
     const std::int64_t i = depth(rng);
     auto cursor =
         HistoryWindow::before(1'700'000'000'000 + (i / 4) * 1000, fmt::format("{:064x}", i));
-    return base::spawn_and_wait(runtime(), db.clips().query_window({}, cursor, 50)).has_value();
+    return run(db.clips().query_window({}, cursor, 50)).has_value();
   });
 }
 BENCHMARK(BM_TimelineKeysetPage)->Unit(benchmark::kMicrosecond);
@@ -266,7 +274,7 @@ BENCHMARK(BM_TimelineKeysetPage)->Unit(benchmark::kMicrosecond);
 void BM_SizePage(benchmark::State& state) {
   const auto& db = large_db();
   measure(state, [&] {
-    return base::spawn_and_wait(runtime(), db.storage().query_by_size({}, std::nullopt, 50, true))
+    return run(db.storage().query_by_size({}, std::nullopt, 50, true))
         .has_value();
   });
 }
@@ -275,14 +283,14 @@ BENCHMARK(BM_SizePage)->Unit(benchmark::kMicrosecond);
 void BM_TagCounts(benchmark::State& state) {
   const auto& db = large_db();
   measure(state,
-          [&] { return base::spawn_and_wait(runtime(), db.clips().tag_counts()).has_value(); });
+          [&] { return run(db.clips().tag_counts()).has_value(); });
 }
 BENCHMARK(BM_TagCounts)->Unit(benchmark::kMillisecond);
 
 void BM_DailyCounts(benchmark::State& state) {
   const auto& db = large_db();
   measure(state,
-          [&] { return base::spawn_and_wait(runtime(), db.clips().daily_counts({})).has_value(); });
+          [&] { return run(db.clips().daily_counts({})).has_value(); });
 }
 BENCHMARK(BM_DailyCounts)->Unit(benchmark::kMillisecond);
 
@@ -290,7 +298,7 @@ void BM_DailyCountsOfClips(benchmark::State& state) {
   const auto& db = large_db();
   measure(state, [&] {
     HistoryQueryFilter clips{.kinds = {"clip"}};
-    return base::spawn_and_wait(runtime(), db.clips().daily_counts(clips)).has_value();
+    return run(db.clips().daily_counts(clips)).has_value();
   });
 }
 BENCHMARK(BM_DailyCountsOfClips)->Unit(benchmark::kMillisecond);

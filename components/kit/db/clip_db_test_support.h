@@ -18,6 +18,7 @@
 #include "components/foundation/database/connection.h"
 #include "components/kit/db/clip_database.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace vantorel::kit::db::testing {
 
@@ -49,7 +50,7 @@ class ClipDatabaseTest : public ::testing::Test {
 
   template <class T>
   T wait(boost::asio::awaitable<T> task) {
-    return base::spawn_and_wait(runtime_, std::move(task));
+    return vantorel::testing::wait_for(runtime_, std::move(task));
   }
   // The value of a successful call; fails the test (and returns a default) otherwise.
   template <class T>
