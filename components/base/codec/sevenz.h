@@ -140,6 +140,8 @@ struct WriterOptions {
   std::string password;
   // Key stretching of 7zAES: SHA-256 rounds are 2^power.
   std::uint8_t aes_cycles_power = 8;
+  // LZMA2 compresses large entries in independent blocks on up to this many threads.
+  unsigned threads = 4;
 };
 
 // Writes one archive to an Output: create, add entries, finish. Entries are stored in the order

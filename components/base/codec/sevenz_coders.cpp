@@ -10,14 +10,15 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "components/base/codec/sevenz_internal.h"
+#include "components/base/crypto/sha.h"
 #include "components/base/error/error_text.h"
 #include "components/base/error/kind_table.h"
-#include "components/base/crypto/sha.h"
 #include "components/base/text/utf8.h"
 
 namespace vantorel::base::sevenz {
@@ -336,6 +337,80 @@ class Lzma2Encoder final : public Sink {
   Bytes out_;
 };
 
+// Compresses the input in independent blocks on several threads and joins them into one LZMA2
+// stream. Every block starts with a dictionary reset, which an LZMA2 decoder takes in the middle
+// of a stream, so the result reads as one stream; only the last block keeps the end marker.
+// At most `threads` blocks are held at a time, so memory stays bounded whatever the input size.
+class BlockLzma2Encoder final : public Sink {
+ public:
+  BlockLzma2Encoder(Sink& next, const lzma_options_lzma& opts, std::size_t block_size,
+                    unsigned threads)
+      : next_(next), opts_(opts), block_size_(block_size), threads_(threads) {}
+
+  std::expected<void, Error> write(ByteView data) override {
+    while (!data.empty()) {
+      if (pending_.empty() || pending_.back().size() == block_size_) {
+        if (pending_.size() > threads_) {
+          if (auto done = compress(threads_, false); !done) return done;
+        }
+        pending_.emplace_back();
+        pending_.back().reserve(block_size_);
+      }
+      Bytes& block = pending_.back();
+      const std::size_t n = std::min(data.size(), block_size_ - block.size());
+      block.insert(block.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+      data = data.subspan(n);
+    }
+    return {};
+  }
+
+  std::expected<void, Error> finish() override {
+    if (pending_.empty()) pending_.emplace_back();
+    while (!pending_.empty()) {
+      const std::size_t n = std::min<std::size_t>(pending_.size(), threads_);
+      if (auto done = compress(n, n == pending_.size()); !done) return done;
+    }
+    return next_.finish();
+  }
+
+ private:
+  // Compresses the first `count` pending blocks in parallel and writes them in order; the last
+  // of them ends the stream when `last` is set.
+  std::expected<void, Error> compress(std::size_t count, bool last) {
+    std::vector<Bytes> out(count);
+    std::vector<lzma_ret> results(count, LZMA_OK);
+    auto encode = [&](std::size_t i) {
+      lzma_options_lzma opts = opts_;
+      lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &opts}, {LZMA_VLI_UNKNOWN, nullptr}};
+      const Bytes& in = pending_[i];
+      out[i].resize(in.size() + in.size() / 16 + 4096);
+      std::size_t pos = 0;
+      results[i] = lzma_raw_buffer_encode(filters, nullptr, in.data(), in.size(), out[i].data(),
+                                          &pos, out[i].size());
+      out[i].resize(pos);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i) workers.emplace_back(encode, i);
+    encode(0);
+    for (std::thread& t : workers) t.join();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (results[i] != LZMA_OK) return std::unexpected(lzma_error(results[i]));
+      const bool ends_stream = last && i + 1 == count;
+      // A block that is not the last loses its end marker (a single zero byte).
+      if (!ends_stream && !out[i].empty() && out[i].back() == 0x00) out[i].pop_back();
+      if (auto w = next_.write(out[i]); !w) return w;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    return {};
+  }
+
+  Sink& next_;
+  lzma_options_lzma opts_;
+  std::size_t block_size_;
+  unsigned threads_;
+  std::vector<Bytes> pending_;
+};
+
 class AesEncoder final : public Sink {
  public:
   explicit AesEncoder(Sink& next) : next_(next) {}
@@ -538,9 +613,26 @@ bool same_id(ByteView id, std::span<const std::uint8_t> known) {
 }  // namespace
 
 std::expected<std::unique_ptr<Sink>, Error> make_lzma2_encoder(Sink& next, std::uint32_t preset,
-                                                               std::uint32_t* dict_size) {
+                                                               std::uint32_t* dict_size,
+                                                               unsigned threads) {
+  lzma_options_lzma opts{};
+  if (lzma_lzma_preset(&opts, std::min<std::uint32_t>(preset, 9))) {
+    return std::unexpected(Error{Error::Kind::Unsupported, fmt::format("LZMA2 preset {}", preset)});
+  }
+  if (dict_size) *dict_size = opts.dict_size;
+  if (threads > 1) {
+    // Blocks of four dictionaries keep the loss in ratio small; the threads are limited so that
+    // the encoders and their blocks stay within a fixed memory budget.
+    constexpr std::uint64_t kBudget = 256u << 20;
+    const std::size_t block =
+        std::clamp<std::size_t>(std::size_t{opts.dict_size} * 4, 1u << 20, 32u << 20);
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &opts}, {LZMA_VLI_UNKNOWN, nullptr}};
+    const std::uint64_t per_thread = lzma_raw_encoder_memusage(filters) + 2 * block;
+    threads = static_cast<unsigned>(std::clamp<std::uint64_t>(kBudget / per_thread, 1, threads));
+    if (threads > 1) return std::make_unique<BlockLzma2Encoder>(next, opts, block, threads);
+  }
   auto encoder = std::make_unique<Lzma2Encoder>(next);
-  if (auto r = encoder->init(preset, dict_size); !r) return std::unexpected(r.error());
+  if (auto r = encoder->init(preset, nullptr); !r) return std::unexpected(r.error());
   return encoder;
 }
 

@@ -106,9 +106,12 @@ class CountingSink final : public Sink {
   std::uint64_t count_ = 0;
 };
 
-// Raw LZMA2 encoding into `next` at an xz preset (0..9) and a dictionary size (0: the preset's).
+// Raw LZMA2 encoding into `next` at an xz preset (0..9); `dict_size` receives the preset's
+// dictionary size. With `threads` above 1 the input is compressed in independent blocks on that
+// many threads at most (fewer when their memory would exceed a fixed budget).
 std::expected<std::unique_ptr<Sink>, Error> make_lzma2_encoder(Sink& next, std::uint32_t preset,
-                                                               std::uint32_t* dict_size);
+                                                               std::uint32_t* dict_size,
+                                                               unsigned threads = 1);
 // AES-256-CBC encryption into `next`; finish() pads the last block with zeros.
 std::expected<std::unique_ptr<Sink>, Error> make_aes_encoder(
     Sink& next, const std::array<std::uint8_t, 32>& key, const std::array<std::uint8_t, 16>& iv);

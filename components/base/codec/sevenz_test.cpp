@@ -325,3 +325,33 @@ TEST(SevenZ, FileOutputAndInputStreamLargeEntriesThroughDescriptors) {
 
 }  // namespace
 }  // namespace vantorel::base::sevenz
+
+namespace vantorel::base::sevenz {
+namespace {
+
+// Large entries are compressed in blocks on several threads; the joined stream must read as one
+// for us and for 7zz, across batch boundaries (more blocks than threads).
+TEST(SevenZ, BlockCompressedEntriesReadAsOneStream) {
+  require_7zz();
+  TempDir dir;
+  const std::string big = random_text(10 << 20);  // three 4 MiB blocks at preset 1
+  for (unsigned threads : {1u, 2u, 4u}) {
+    Bytes archive;
+    MemoryOutput out(archive);
+    auto writer = Writer::create(out, {.preset = 1, .threads = threads});
+    const DataSource source = string_source(big);
+    ASSERT_TRUE(writer->add("big.txt", false, {}, &source).has_value());
+    ASSERT_TRUE(writer->finish().has_value());
+    const fs::path dest = dir / fmt::format("ours{}", threads);
+    ASSERT_TRUE(unpack(archive, dest, "").has_value()) << threads;
+    EXPECT_EQ(read_file(dest / "big.txt"), big) << threads;
+    const fs::path file = save(dir, fmt::format("t{}.7z", threads), archive);
+    auto extracted = testing::run_process(
+        {"7zz", "x", "-o" + (dir / fmt::format("theirs{}", threads)).string(), file.string()});
+    ASSERT_TRUE(extracted && extracted->exit_code == 0) << (extracted ? extracted->out : "");
+    EXPECT_EQ(read_file(dir / fmt::format("theirs{}", threads) / "big.txt"), big) << threads;
+  }
+}
+
+}  // namespace
+}  // namespace vantorel::base::sevenz

@@ -259,7 +259,7 @@ struct Writer::State {
     Sink* head = &compression_out;
     if (method == WriterOptions::Method::Lzma2) {
       std::uint32_t dict_size = 0;
-      auto made = make_lzma2_encoder(compression_out, preset, &dict_size);
+      auto made = make_lzma2_encoder(compression_out, preset, &dict_size, options.threads);
       if (!made) return std::unexpected(made.error());
       compressor = std::move(*made);
       head = compressor.get();

@@ -2,8 +2,9 @@
 // saving small text clips as bundles.
 //
 // A 64 MiB clip of mixed text (compressible like real copied text) is packed at preset 3, the
-// preset of a text clip of this size; BM_7zz* run `7zz a`/`7zz x` with the same method on the
-// same files so the two can be compared in one run.
+// preset of a text clip of this size; BM_7zz* run `7zz a`/`7zz x` on the same files with the
+// same LZMA2 settings (xz's level 3: 4 MiB dictionary, HC4, nice length 273, depth 48) and the
+// same four threads, so the two can be compared in one run.
 
 #include <benchmark/benchmark.h>
 
@@ -120,14 +121,15 @@ void BM_SevenZUnpack64MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenZUnpack64MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same data through Debian's 7zz: LZMA2 at level 3, non-solid, headers encrypted with -p.
+// The same data through Debian's 7zz, non-solid, headers encrypted with -p.
+constexpr const char* kSameSettings = "-m0=lzma2:d=4m:fb=273:mf=hc4:mc=48:lc=3:lp=0:pb=2";
+
 void BM_7zzPack64MiB(benchmark::State& state) {
   const fs::path out = bench_dir() / "theirs.7z";
   for (auto _ : state) {
     fs::remove(out);
-    std::vector<std::string> argv = {"7zz",       "a",          "-t7z",
-                                     "-m0=lzma2", "-mx=3",      "-ms=off",
-                                     "-mmt=1",    out.string(), big_clip().string() + "/."};
+    std::vector<std::string> argv = {"7zz",     "a",      "-t7z",       kSameSettings,
+                                     "-ms=off", "-mmt=4", out.string(), big_clip().string() + "/."};
     if (state.range(0)) argv.insert(argv.end(), {"-psecret", "-mhe=on"});
     if (run(argv) != 0) state.SkipWithError("7zz a failed (is Debian's 7zip installed?)");
   }
@@ -138,9 +140,8 @@ BENCHMARK(BM_7zzPack64MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 void BM_7zzUnpack64MiB(benchmark::State& state) {
   const fs::path pack = bench_dir() / "theirs-unpack.7z";
   fs::remove(pack);
-  std::vector<std::string> make = {"7zz",       "a",           "-t7z",
-                                   "-m0=lzma2", "-mx=3",       "-ms=off",
-                                   "-mmt=1",    pack.string(), big_clip().string() + "/."};
+  std::vector<std::string> make = {"7zz",     "a",      "-t7z",        kSameSettings,
+                                   "-ms=off", "-mmt=4", pack.string(), big_clip().string() + "/."};
   if (state.range(0)) make.insert(make.end(), {"-psecret", "-mhe=on"});
   if (run(make) != 0) {
     state.SkipWithError("7zz a failed");
@@ -149,8 +150,7 @@ void BM_7zzUnpack64MiB(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path dest = bench_dir() / "theirs-out";
     fs::remove_all(dest);
-    std::vector<std::string> argv = {"7zz",        "x", "-y", "-mmt=1", "-o" + dest.string(),
-                                     pack.string()};
+    std::vector<std::string> argv = {"7zz", "x", "-y", "-o" + dest.string(), pack.string()};
     if (state.range(0)) argv.push_back("-psecret");
     if (run(argv) != 0) state.SkipWithError("7zz x failed");
   }
