@@ -18,9 +18,17 @@ if(MOLD_PROGRAM)
   add_link_options(-fuse-ld=mold)
 endif()
 
-if(VANTOREL_SANITIZE)
+if(VANTOREL_SANITIZE OR VANTOREL_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# g++ has no -fsanitize=fuzzer: it reports every basic block (trace-pc) and every comparison
+# (trace-cmp) to hooks that fuzz/coverage_shim.cpp and LLVM's libFuzzer provide.
+if(VANTOREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "VANTOREL_FUZZ expects g++ (clang 14 cannot compile libstdc++ 12's <expected>)")
+  endif()
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize-coverage=trace-pc,trace-cmp>)
 endif()
 
 # A compiler process of ours peaks at about 1.5 GiB, so parallel compiles are sized from the memory
