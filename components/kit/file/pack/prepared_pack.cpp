@@ -94,21 +94,19 @@ std::expected<void, Error> PreparedSource::validate_final() const {
 
 std::expected<void, Error> collect_root_entries(const fs::path& dir, const fs::path& root,
                                                 CollectedEntries& entries) {
-  auto names = sorted_entry_names(dir);
-  if (!names) return std::unexpected(Error(names.error()));
-  for (const std::string& name : *names) {
-    const fs::path path = dir / name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::unexpected(Error(IoError::from_errno(errno)));
+  auto listed = list_bundle_entries(dir, root);
+  if (!listed) return std::unexpected(listed.error());
+  for (const ListedEntry& item : *listed) {
+    const struct stat& st = item.st;
     if (S_ISLNK(st.st_mode)) continue;
-    auto relative = strip_root(root, path);
-    if (!relative) return std::unexpected(Error::strip_prefix("prefix not found"));
-    if (!is_normal_path(*relative)) {
+    const fs::path& relative = item.relative;
+    if (!is_normal_path(relative)) {
       return std::unexpected(Error(IoError::custom(
           IoErrorKind::kInvalidInput,
-          fmt::format("invalid logical pack path: {}", relative->native()))));
+          fmt::format("invalid logical pack path: {}", relative.native()))));
     }
-    PackPath key(*relative);
+    const fs::path& path = item.path;
+    PackPath key(relative);
     if (S_ISREG(st.st_mode)) {
       base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
       if (!fd.valid()) return std::unexpected(Error(IoError::from_errno(errno)));

@@ -14,6 +14,7 @@
 #include "components/base/fs/fd.h"
 #include "components/kit/file/pack/prepared_tar.h"
 #include "components/kit/file/pack/tar_entries.h"
+#include "components/kit/file/pack/plan_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::kit::file::pack {
@@ -22,16 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using K = Error::Kind;
-
-// Collects and assembles the bundle directory `dir`.
-PreparedPack plan_of(const fs::path& dir) {
-  CollectedEntries entries;
-  auto collected = collect_root_entries(dir, dir, entries);
-  EXPECT_TRUE(collected) << collected.error().to_string();
-  auto pack = PreparedPack::assemble(std::move(entries));
-  EXPECT_TRUE(pack) << pack.error().to_string();
-  return std::move(*pack);
-}
 
 std::vector<std::string> paths_of(const PreparedPack& pack) {
   std::vector<std::string> out;

@@ -1,6 +1,7 @@
 #include "components/kit/file/pack/tar_entries.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,31 +34,40 @@ std::expected<void, IoError> write_to(ByteWriter& out, base::ByteView data) {
   return {};
 }
 
-std::expected<std::vector<std::string>, IoError> sorted_entry_names(const fs::path& dir) {
+std::expected<std::vector<ListedEntry>, Error> list_bundle_entries(const fs::path& dir,
+                                                                  const fs::path& root) {
   std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-  if (!d) return std::unexpected(IoError::from_errno(errno));
-  for (;;) {
-    errno = 0;
-    const dirent* item = ::readdir(d.get());
-    if (!item) {
-      if (errno != 0) return std::unexpected(IoError::from_errno(errno));
-      break;
+  {
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+    if (!d) return std::unexpected(Error(IoError::from_errno(errno)));
+    for (;;) {
+      errno = 0;
+      const dirent* item = ::readdir(d.get());
+      if (!item) {
+        if (errno != 0) return std::unexpected(Error(IoError::from_errno(errno)));
+        break;
+      }
+      const std::string_view name = item->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
     }
-    const std::string_view name = item->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
   }
   // std::string compares as unsigned bytes (char_traits<char>::compare uses memcmp).
   std::stable_sort(names.begin(), names.end());
-  return names;
-}
-
-std::optional<fs::path> strip_root(const fs::path& root, const fs::path& path) {
-  auto [root_at, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  if (root_at != root.end()) return std::nullopt;
-  fs::path relative;
-  for (; path_at != path.end(); ++path_at) relative /= *path_at;
-  return relative;
+  std::vector<ListedEntry> out;
+  out.reserve(names.size());
+  for (const std::string& name : names) {
+    ListedEntry entry;
+    entry.path = dir / name;
+    if (::lstat(entry.path.c_str(), &entry.st) != 0) {
+      return std::unexpected(Error(IoError::from_errno(errno)));
+    }
+    auto [root_at, path_at] =
+        std::mismatch(root.begin(), root.end(), entry.path.begin(), entry.path.end());
+    if (root_at != root.end()) return std::unexpected(Error::strip_prefix("prefix not found"));
+    for (; path_at != entry.path.end(); ++path_at) entry.relative /= *path_at;
+    out.push_back(std::move(entry));
+  }
+  return out;
 }
 
 std::expected<std::size_t, IoError> ExactEntryReader::read(std::span<std::uint8_t> out) {

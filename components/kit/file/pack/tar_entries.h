@@ -4,10 +4,11 @@
 // the path of an entry relative to the bundle root, and the appending of one regular file held to
 // the size its header declares. Internal to the pack code. Blocking; no shared state.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "components/base/bytes.h"
 #include "components/clip/error.h"
+#include "components/kit/file/pack/error.h"
 #include "components/kit/file/pack/vnpack_writer.h"
 
 namespace vantorel::kit::file::pack {
@@ -26,13 +28,18 @@ inline constexpr std::string_view kSourceChangedMarker = "pack source differs fr
 // Writes all of `data`, continuing after short writes.
 std::expected<void, clip::IoError> write_to(ByteWriter& out, base::ByteView data);
 
-// The names in `dir` except "." and "..", in byte order. Errors: opening or reading the listing.
-std::expected<std::vector<std::string>, clip::IoError> sorted_entry_names(
-    const std::filesystem::path& dir);
+// One entry of a bundle directory: its path, its path relative to the bundle root, and its own
+// metadata (a symbolic link is not followed).
+struct ListedEntry {
+  std::filesystem::path path;
+  std::filesystem::path relative;
+  struct stat st {};
+};
 
-// `path` with `root` taken off its front; none when `root` is not a prefix of it.
-std::optional<std::filesystem::path> strip_root(const std::filesystem::path& root,
-                                                const std::filesystem::path& path);
+// The entries of `dir` except "." and "..", in byte order of their names. Errors: Io (the
+// listing, an entry's metadata), StripPrefix "prefix not found" (`root` is not a prefix of `dir`).
+std::expected<std::vector<ListedEntry>, Error> list_bundle_entries(
+    const std::filesystem::path& dir, const std::filesystem::path& root);
 
 // Reads one source file (not owned) for one tar entry and holds it to the size written in the
 // header: a source that ends early or has bytes past that size fails with a kind-other error

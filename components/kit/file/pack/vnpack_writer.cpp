@@ -73,16 +73,13 @@ class BufferedFileWriter final : public ByteWriter {
 // special files skipped) into the tar stream `out`.
 std::expected<void, Error> append_dir_children(ByteWriter& out, const fs::path& root,
                                                const fs::path& dir) {
-  auto names = sorted_entry_names(dir);
-  if (!names) return std::unexpected(Error(names.error()));
-  for (const std::string& name : *names) {
-    const fs::path path = dir / name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::unexpected(Error(IoError::from_errno(errno)));
+  auto listed = list_bundle_entries(dir, root);
+  if (!listed) return std::unexpected(listed.error());
+  for (const ListedEntry& item : *listed) {
+    const fs::path& path = item.path;
+    const struct stat& st = item.st;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    auto relative = strip_root(root, path);
-    if (!relative) return std::unexpected(Error::strip_prefix("prefix not found"));
-    const std::string entry_path = base::text::lossy_utf8(relative->native());
+    const std::string entry_path = base::text::lossy_utf8(item.relative.native());
     if (S_ISDIR(st.st_mode)) {
       if (auto w = append_dir_entry(out, entry_path); !w) return std::unexpected(Error(w.error()));
       if (auto sub = append_dir_children(out, root, path); !sub) return sub;
