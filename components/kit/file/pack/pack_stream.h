@@ -4,7 +4,8 @@
 // blocking pool and hands the pack in buffers of about 1 MiB through a channel of 4 items to a
 // reader that lives in a coroutine; when the producer ends, a one-shot completion carries the
 // pack's digest and length, or why production failed. Memory stays bounded whatever the pack's
-// size, and no temporary pack file is written.
+// size, and no temporary pack file is written. A PackStream has one reader at a time; its
+// producer side is used by the producer's thread only.
 
 #include <boost/asio/awaitable.hpp>
 

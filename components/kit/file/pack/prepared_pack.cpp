@@ -32,6 +32,19 @@ bool is_normal_path(const fs::path& path) {
   return true;
 }
 
+SourceFingerprint fingerprint_of(const struct stat& st) {
+  SourceFingerprint f;
+  f.len = static_cast<std::uint64_t>(st.st_size);
+  f.modified = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+  f.device = static_cast<std::uint64_t>(st.st_dev);
+  f.inode = static_cast<std::uint64_t>(st.st_ino);
+  f.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  f.mtime_nsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  return f;
+}
+
 }  // namespace
 
 std::strong_ordering operator<=>(const PackPath& a, const PackPath& b) {
@@ -47,23 +60,10 @@ std::strong_ordering operator<=>(const PackPath& a, const PackPath& b) {
   return std::strong_ordering::greater;
 }
 
-SourceFingerprint SourceFingerprint::from_stat(const struct stat& st) {
-  SourceFingerprint f;
-  f.len = static_cast<std::uint64_t>(st.st_size);
-  f.modified = std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-  f.device = static_cast<std::uint64_t>(st.st_dev);
-  f.inode = static_cast<std::uint64_t>(st.st_ino);
-  f.mtime = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  f.mtime_nsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  return f;
-}
-
 std::expected<SourceFingerprint, IoError> SourceFingerprint::capture(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(IoError::from_errno(errno));
-  return from_stat(st);
+  return fingerprint_of(st);
 }
 
 std::string SourceFingerprint::debug() const {

@@ -6,8 +6,6 @@
 // and the temporary directories of the attempt. A plan has one owner at a time and is moved, never
 // shared; not thread-safe. Planning reads no file content, only listings and metadata.
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <compare>
 #include <cstdint>
@@ -55,7 +53,6 @@ struct SourceFingerprint {
 
   // From the metadata of the open `fd` (never its path). Errors: the metadata query.
   static std::expected<SourceFingerprint, clip::IoError> capture(int fd);
-  static SourceFingerprint from_stat(const struct stat& st);
 
   // "SourceFingerprint { len: 5, modified: Some(<secs>.<nanos>), device: .., inode: ..,
   // mtime: .., mtime_nsec: .. }".

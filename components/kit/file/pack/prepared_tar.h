@@ -3,7 +3,8 @@
 // Writing the tar stream of a pack plan: the plan's entries in its order, each file read through
 // the handle opened at planning and held to the size planned for it, then the end marker, the
 // final check that no source changed, and the release of the plan's files and temporary
-// directories. Blocking; copies through a small fixed buffer, never a whole file.
+// directories. Blocking; copies through a small fixed buffer, never a whole file. The plan is
+// used by one thread at a time.
 
 #include <expected>
 #include <string>
