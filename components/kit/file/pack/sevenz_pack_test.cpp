@@ -15,33 +15,18 @@
 #include "components/base/log/capture_sink.h"
 #include "components/kit/file/pack/pack_util.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::kit::file::pack {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::file_tree;
+using testing::read_file;
 using testing::TempDir;
 using UTType = pasteboard::uniform_type_identifiers::UTType;
 using K = Error::Kind;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    // Large contents compare by digest, so a failure prints something readable.
-    const std::string content = e.is_directory() ? "<dir>" : read_file(e.path());
-    out[e.path().lexically_relative(root).generic_string()] =
-        content.size() < 100 ? content : "blake3:" + base::blake3_hex(base::as_bytes(content));
-  }
-  return out;
-}
 
 // A small clip bundle: summary, a data directory with text, bytes and a decomposed name.
 fs::path make_bundle(const TempDir& dir) {
@@ -139,7 +124,7 @@ TEST(SevenZPack, BundlesRoundTripPlainAndEncryptedAnd7zzAgrees) {
   TempDir dir;
   const fs::path bundle = make_bundle(dir);
   fs::create_symlink("/etc", bundle / "link");
-  auto expected = tree(bundle);
+  auto expected = file_tree(bundle);
   expected.erase("link");
   // The decomposed name is stored composed.
   auto decomposed = expected.extract("data/0/Cafe\xCC\x81.txt");
@@ -152,7 +137,7 @@ TEST(SevenZPack, BundlesRoundTripPlainAndEncryptedAnd7zzAgrees) {
     auto done =
         decompress_smart(pack, out, password.empty() ? std::nullopt : std::optional(password));
     ASSERT_TRUE(done) << done.error().to_string();
-    EXPECT_EQ(tree(out), expected);
+    EXPECT_EQ(file_tree(out), expected);
     auto listed = testing::run_process({"7zz", "t", "-p" + password, pack.string()});
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->exit_code, 0) << listed->out;

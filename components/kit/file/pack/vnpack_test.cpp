@@ -14,32 +14,17 @@
 #include "components/kit/file/pack/vnpack.h"
 #include "components/kit/file/pack/vnpack_reader.h"
 #include "components/kit/file/pack/vnpack_writer.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::kit::file::pack {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::file_tree;
+using testing::read_file;
 using testing::TempDir;
 using K = Error::Kind;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    // Large contents compare by digest, so a failure prints something readable.
-    const std::string content = e.is_directory() ? "<dir>" : read_file(e.path());
-    out[e.path().lexically_relative(root).generic_string()] =
-        content.size() < 100 ? content : "blake3:" + base::blake3_hex(base::as_bytes(content));
-  }
-  return out;
-}
 
 const bundle::PackSecret kSecret{"0123", "key material", "clip-1"};
 
@@ -152,7 +137,7 @@ class VnPackFiles : public ::testing::Test {
     return dir_ / name;
   }
   std::map<std::string, std::string> expected() {
-    auto t = tree(dir_ / "b");
+    auto t = file_tree(dir_ / "b");
     t.erase("link");
     return t;
   }
@@ -163,17 +148,17 @@ TEST_F(VnPackFiles, PlainAndEncryptedPacksRoundTrip) {
   const fs::path plain = pack(nullptr, "plain");
   auto selector = unpack_vnpack(plain, dir_ / "out-plain", nullptr, "clip-1");
   ASSERT_TRUE(selector) << selector.error().to_string();
-  EXPECT_EQ(tree(dir_ / "out-plain"), expected());
+  EXPECT_EQ(file_tree(dir_ / "out-plain"), expected());
 
   const fs::path encrypted = pack(&kSecret, "enc");
   const KeyMaterialProvider provider = provider_of("key material");
   selector = unpack_vnpack(encrypted, dir_ / "out-enc", &provider, std::nullopt);
   ASSERT_TRUE(selector) << selector.error().to_string();
   EXPECT_EQ(selector->to_string(), "clip-1");
-  EXPECT_EQ(tree(dir_ / "out-enc"), expected());
+  EXPECT_EQ(file_tree(dir_ / "out-enc"), expected());
   // The dispatcher takes plain stream packs, never encrypted ones.
   ASSERT_TRUE(decompress_smart(plain, dir_ / "smart", std::nullopt));
-  EXPECT_EQ(tree(dir_ / "smart"), expected());
+  EXPECT_EQ(file_tree(dir_ / "smart"), expected());
   EXPECT_EQ(decompress_smart(encrypted, dir_ / "smart2", "pw").error().kind(),
             K::VnPackKeyMaterialRequired);
 }

@@ -1,12 +1,15 @@
 #include "components/kit/file/pack/vnpack_writer.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,8 @@
 #include "components/base/log/log.h"
 #include "components/base/text/utf8.h"
 #include "components/kit/file/bundle/storage.h"
+#include "components/kit/file/pack/prepared_tar.h"
+#include "components/kit/file/pack/tar_entries.h"
 #include "components/kit/file/pack/vnpack.h"
 #include "components/kit/file/temp_names.h"
 
@@ -29,7 +34,6 @@ using clip::IoError;
 using clip::IoErrorKind;
 
 constexpr std::size_t kBufferSize = 8 * 1024;
-constexpr std::string_view kChangedMarker = "pack source differs from plan";
 
 // An I/O error with the kind of `cause` and a message around its text.
 IoError annotate(const IoError& cause, std::string message) {
@@ -65,140 +69,27 @@ class BufferedFileWriter final : public ByteWriter {
   base::Bytes buffer_;
 };
 
-// Reads one source file for one tar entry and holds it to the size written in the header.
-class ExactEntryReader {
- public:
-  ExactEntryReader(int fd, std::uint64_t declared, std::string path)
-      : fd_(fd), remaining_(declared), declared_(declared), path_(std::move(path)) {}
-
-  std::expected<std::size_t, IoError> read(std::span<std::uint8_t> out) {
-    if (remaining_ == 0) {
-      auto more = probe_end();
-      if (!more) return std::unexpected(more.error());
-      return 0;
-    }
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), remaining_));
-    auto n = raw_read(out.first(want));
-    if (!n) return n;
-    if (*n == 0) {
-      return std::unexpected(
-          changed(fmt::format("read only {} bytes before EOF (file became shorter during packing)",
-                              declared_ - remaining_)));
-    }
-    remaining_ -= *n;
-    return n;
-  }
-
-  std::expected<void, IoError> finish_exact() {
-    if (remaining_ > 0) {
-      return std::unexpected(changed(fmt::format(
-          "read only {} bytes (file became shorter during packing)", declared_ - remaining_)));
-    }
-    return probe_end();
-  }
-
- private:
-  std::expected<std::size_t, IoError> raw_read(std::span<std::uint8_t> out) {
-    for (;;) {
-      const ssize_t n = ::read(fd_, out.data(), out.size());
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
-    }
-  }
-  std::expected<void, IoError> probe_end() {
-    std::uint8_t byte = 0;
-    auto n = raw_read(std::span(&byte, 1));
-    if (!n) return std::unexpected(n.error());
-    if (*n != 0) {
-      return std::unexpected(changed("source has more bytes (file became longer during packing)"));
-    }
-    return {};
-  }
-  IoError changed(const std::string& detail) const {
-    return IoError::custom(
-        IoErrorKind::kOther,
-        fmt::format("{} ({}): declared {} bytes, {}", kChangedMarker, path_, declared_, detail));
-  }
-
-  int fd_;
-  std::uint64_t remaining_;
-  std::uint64_t declared_;
-  std::string path_;
-};
-
-Error from_append_error(const IoError& e) {
-  const std::string text = e.to_string();
-  if (text.find(kChangedMarker) != std::string::npos)
-    return Error::source_changed_during_pack(text);
-  return Error(e);
-}
-
-std::expected<void, Error> write_to(ByteWriter& out, base::ByteView data) {
-  while (!data.empty()) {
-    auto n = out.write(data);
-    if (!n) return std::unexpected(Error(n.error()));
-    data = data.subspan(*n);
-  }
-  return {};
-}
-
 // Writes the entries below `dir` (sorted by name, directories before their contents, links and
 // special files skipped) into the tar stream `out`.
 std::expected<void, Error> append_dir_children(ByteWriter& out, const fs::path& root,
                                                const fs::path& dir) {
-  std::vector<std::string> names;
-  {
-    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
-    if (!d) return std::unexpected(Error(IoError::from_errno(errno)));
-    for (;;) {
-      errno = 0;
-      const dirent* item = ::readdir(d.get());
-      if (!item) {
-        if (errno != 0) return std::unexpected(Error(IoError::from_errno(errno)));
-        break;
-      }
-      const std::string_view name = item->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
-    }
-  }
-  std::stable_sort(names.begin(), names.end());
-  std::uint8_t buffer[kBufferSize];
-  for (const std::string& name : names) {
-    const fs::path path = dir / name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return std::unexpected(Error(IoError::from_errno(errno)));
+  auto listed = list_bundle_entries(dir, root);
+  if (!listed) return std::unexpected(listed.error());
+  for (const ListedEntry& item : *listed) {
+    const fs::path& path = item.path;
+    const struct stat& st = item.st;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    auto [root_at, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    if (root_at != root.end()) return std::unexpected(Error::strip_prefix("prefix not found"));
-    fs::path relative;
-    for (; path_at != path.end(); ++path_at) relative /= *path_at;
-    const std::string entry_path = base::text::lossy_utf8(relative.native());
+    const std::string entry_path = base::text::lossy_utf8(item.relative.native());
     if (S_ISDIR(st.st_mode)) {
-      const base::Bytes header =
-          base::tar::gnu_header_blocks(entry_path, base::tar::kDirectory, 0, 0755);
-      if (auto w = write_to(out, header); !w) return w;
+      if (auto w = append_dir_entry(out, entry_path); !w) return std::unexpected(Error(w.error()));
       if (auto sub = append_dir_children(out, root, path); !sub) return sub;
       continue;
     }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
     base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::unexpected(Error(IoError::from_errno(errno)));
-    const base::Bytes header =
-        base::tar::gnu_header_blocks(entry_path, base::tar::kRegular, size, 0644);
-    if (auto w = write_to(out, header); !w) return w;
-    ExactEntryReader reader(fd.get(), size, entry_path);
-    for (;;) {
-      auto n = reader.read(buffer);
-      if (!n) return std::unexpected(from_append_error(n.error()));
-      if (*n == 0) break;
-      if (auto w = write_to(out, base::ByteView(buffer, *n)); !w) return w;
-    }
-    const base::Bytes padding(base::tar::padding_for(size), 0);
-    if (auto w = write_to(out, padding); !w) return w;
-    if (auto exact = reader.finish_exact(); !exact) {
-      return std::unexpected(from_append_error(exact.error()));
-    }
+    auto appended =
+        append_file_entry(out, fd.get(), entry_path, static_cast<std::uint64_t>(st.st_size));
+    if (!appended) return std::unexpected(map_tar_write_error({appended.error().error}));
   }
   return {};
 }
@@ -276,6 +167,111 @@ std::expected<std::size_t, IoError> read_exact(int fd, std::span<std::uint8_t> o
   return got;
 }
 
+// Moves `tar_len` bytes of tar stream from `fd` into the pack: as they are when `key` is null,
+// else sealed in 64 KiB chunks (at least one, the last marked final; chunk 0 bound to the header).
+std::expected<void, Error> copy_tar_payload(
+    int fd, std::uint64_t tar_len, const base::ChaCha20Poly1305Key* key,
+    const std::array<std::uint8_t, kVnPackHeaderSize>& header_bytes, FinalPackWriter& out) {
+  base::Bytes plain(kVnPackChunkSize);
+  base::Bytes sealed;
+  if (key) sealed.reserve(kVnPackSealedChunkSize);
+  std::uint64_t remaining = tar_len;
+  for (std::uint64_t i = 0; key || remaining > 0; ++i) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kVnPackChunkSize));
+    if (auto r = read_exact(fd, std::span(plain).first(n)); !r) {
+      base::secure_zero(plain);
+      return std::unexpected(Error(r.error()));
+    }
+    remaining -= n;
+    base::ByteView chunk = base::ByteView(plain).first(n);
+    if (key) {
+      sealed.clear();
+      base::chacha20poly1305_seal(*key, chunk_nonce(i, remaining == 0),
+                                  i == 0 ? header_aad(header_bytes) : base::ByteView(), chunk,
+                                  sealed);
+      chunk = sealed;
+    }
+    if (auto w = out.write_all(chunk); !w) {
+      base::secure_zero(plain);
+      return std::unexpected(Error(w.error()));
+    }
+    if (key && remaining == 0) break;
+  }
+  base::secure_zero(plain);
+  return {};
+}
+
+// The thread that writes an encrypted pack's tar into the pipe. It owns the plan and the write
+// end; the write end closes when the thread's work ends, so the reader sees the end of input.
+struct TarThread {
+  PreparedPack pack;
+  base::UniqueFd write_end;
+  std::expected<void, Error> result;
+  bool panicked = false;
+  pthread_t id{};
+
+  static void* run(void* self) {
+    auto* t = static_cast<TarThread*>(self);
+    // A write into a pipe whose reader has gone must fail with EPIPE, not end the process.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    try {
+      auto written = write_prepared_tar_into(std::move(t->pack), std::move(t->write_end));
+      if (!written) t->result = std::unexpected(written.error());
+    } catch (...) {
+      t->panicked = true;
+    }
+    return nullptr;
+  }
+};
+
+constexpr std::size_t kTarThreadStack = 2 * 1024 * 1024;
+
+std::expected<void, Error> start_tar_thread(TarThread& thread) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kTarThreadStack);
+  const int rc = ::pthread_create(&thread.id, &attr, &TarThread::run, &thread);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return std::unexpected(Error(IoError::from_errno(rc)));
+  return {};
+}
+
+// Seals the tar that a thread writes into a pipe; the plan moves to that thread.
+std::expected<void, Error> seal_planned_tar(PreparedPack pack, std::string_view key_material,
+                                            const VnPackHeader& header,
+                                            const std::array<std::uint8_t, kVnPackHeaderSize>& bytes,
+                                            FinalPackWriter& out) {
+  const std::uint64_t tar_len = pack.plan.tar_len;
+  base::ChaCha20Poly1305Key key = derive_pack_key(base::as_bytes(key_material), header);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    base::secure_zero(key);
+    return std::unexpected(Error(IoError::from_errno(errno)));
+  }
+  base::UniqueFd read_end(fds[0]);
+  auto thread = std::make_unique<TarThread>(
+      TarThread{std::move(pack), base::UniqueFd(fds[1]), std::expected<void, Error>{}});
+  if (auto started = start_tar_thread(*thread); !started) {
+    base::secure_zero(key);
+    return started;
+  }
+  auto sealed = copy_tar_payload(read_end.get(), tar_len, &key, bytes, out);
+  base::secure_zero(key);
+  // Closing the read end stops a tar thread that is still writing.
+  read_end.close();
+  ::pthread_join(thread->id, nullptr);
+  if (thread->panicked) {
+    return std::unexpected(
+        Error(IoError::custom(IoErrorKind::kOther, "prepared tar thread panicked")));
+  }
+  if (!sealed) return sealed;
+  return thread->result;
+}
+
 }  // namespace
 
 std::expected<std::size_t, IoError> HashingWriter::write(base::ByteView data) {
@@ -338,7 +334,7 @@ std::expected<VnPackWritten, Error> compress_to_path_vnpack(const fs::path& bund
       }
     }
     const base::Bytes end_marker(base::tar::kEndMarkerSize, 0);
-    if (auto w = write_to(spool_writer, end_marker); !w) return std::unexpected(w.error());
+    if (auto w = write_to(spool_writer, end_marker); !w) return std::unexpected(Error(w.error()));
     if (auto flushed = spool_writer.flush(); !flushed) {
       return std::unexpected(Error(annotate(
           flushed.error(), fmt::format("packing temporary file flush failed (disk may be full): {}",
@@ -356,44 +352,15 @@ std::expected<VnPackWritten, Error> compress_to_path_vnpack(const fs::path& bund
   BufferedFileWriter out_writer(output->fd());
   FinalPackWriter final_writer(out_writer);
   if (auto w = final_writer.write_all(header_bytes); !w) return std::unexpected(Error(w.error()));
-  base::Bytes plain(kVnPackChunkSize);
-  std::uint64_t remaining = tar_len;
   if (secret) {
     base::ChaCha20Poly1305Key key = derive_pack_key(base::as_bytes(secret->key_material), header);
-    base::Bytes sealed;
-    sealed.reserve(kVnPackSealedChunkSize);
-    for (std::uint64_t i = 0;; ++i) {
-      const std::size_t n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kVnPackChunkSize));
-      if (auto r = read_exact(spool->get(), std::span(plain).first(n)); !r) {
-        base::secure_zero(key);
-        return std::unexpected(Error(r.error()));
-      }
-      remaining -= n;
-      sealed.clear();
-      base::chacha20poly1305_seal(key, chunk_nonce(i, remaining == 0),
-                                  i == 0 ? header_aad(header_bytes) : base::ByteView(),
-                                  base::ByteView(plain).first(n), sealed);
-      if (auto w = final_writer.write_all(sealed); !w) {
-        base::secure_zero(key);
-        return std::unexpected(Error(w.error()));
-      }
-      if (remaining == 0) break;
-    }
+    auto copied = copy_tar_payload(spool->get(), tar_len, &key, header_bytes, final_writer);
     base::secure_zero(key);
-    base::secure_zero(plain);
-  } else {
-    while (remaining > 0) {
-      const std::size_t n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kVnPackChunkSize));
-      if (auto r = read_exact(spool->get(), std::span(plain).first(n)); !r) {
-        return std::unexpected(Error(r.error()));
-      }
-      remaining -= n;
-      if (auto w = final_writer.write_all(base::ByteView(plain).first(n)); !w) {
-        return std::unexpected(Error(w.error()));
-      }
-    }
+    if (!copied) return std::unexpected(copied.error());
+  } else if (auto copied = copy_tar_payload(spool->get(), tar_len, nullptr, header_bytes,
+                                            final_writer);
+             !copied) {
+    return std::unexpected(copied.error());
   }
   auto totals = final_writer.finish();
   if (!totals) return std::unexpected(totals.error());
@@ -421,6 +388,42 @@ std::expected<VnPackWritten, Error> compress_to_path_vnpack(const fs::path& bund
                     {"bytes", totals->written}},
                    "");
   return VnPackWritten{dest, totals->written, totals->digest};
+}
+
+std::expected<FinalPackWriter::Totals, Error> pack_prepared_vnpack_streaming(
+    PreparedPack pack, const KdfSelector& selector, std::optional<std::string> key_material,
+    ByteWriter& sink) {
+  const std::uint64_t tar_len = pack.plan.tar_len;
+  const VnPackHeader header = build_header(tar_len, key_material.has_value(), selector);
+  const auto header_bytes = header.serialize();
+  FinalPackWriter out(sink);
+  if (auto w = out.write_all(header_bytes); !w) return std::unexpected(Error(w.error()));
+  if (key_material) {
+    auto sealed = seal_planned_tar(std::move(pack), *key_material, header, header_bytes, out);
+    base::secure_zero(std::span(reinterpret_cast<std::uint8_t*>(key_material->data()),
+                                key_material->size()));
+    if (!sealed) return std::unexpected(sealed.error());
+  } else {
+    auto written = write_prepared_tar(pack, out.stream());
+    // Every tar byte reaches the reader before the sources are checked one last time.
+    if (written) {
+      if (auto flushed = out.stream().flush(); !flushed) {
+        written = std::unexpected(Error(flushed.error()));
+      }
+    }
+    if (auto finished = finish_prepared_pack(std::move(pack), std::move(written)); !finished) {
+      return std::unexpected(finished.error());
+    }
+  }
+  auto totals = out.finish();
+  if (!totals) return std::unexpected(totals.error());
+  const std::uint64_t expected = header.payload_len + kVnPackHeaderSize;
+  if (totals->written != expected) {
+    return std::unexpected(Error::vnpack_corrupt(
+        fmt::format("prepared pack length mismatch: wrote {}, expected {} (plan.tar_len={})",
+                    totals->written, expected, tar_len)));
+  }
+  return totals;
 }
 
 }  // namespace vantorel::kit::file::pack

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "components/base/bytes.h"
@@ -18,6 +20,8 @@
 #include "components/clip/error.h"
 #include "components/kit/file/bundle/package.h"
 #include "components/kit/file/pack/error.h"
+#include "components/kit/file/pack/prepared_pack.h"
+#include "components/kit/file/pack/vnpack.h"
 
 namespace vantorel::kit::file::pack {
 
@@ -56,6 +60,8 @@ class FinalPackWriter {
   std::expected<void, clip::IoError> write_all(base::ByteView data) {
     return hashing_.write_all(data);
   }
+  // The counting, hashing writer itself, for code that writes a stream piece by piece.
+  ByteWriter& stream() { return hashing_; }
   struct Totals {
     base::Blake3Digest digest;
     std::uint64_t written;
@@ -83,5 +89,17 @@ std::expected<VnPackWritten, Error> compress_to_path_vnpack(const std::filesyste
                                                             const std::filesystem::path& dest,
                                                             const bundle::PackSecret* secret,
                                                             std::uint64_t source_bytes);
+
+// Produces the stream pack of a plan into `sink` without a temporary file: the header (its
+// payload length from the plan), then the plan's tar stream as it is (no `key_material`) or
+// sealed in chunks under a key derived from `key_material` and a fresh salt. An encrypted pack's
+// tar is written by a thread of its own into a pipe that this call reads and seals. The plan's
+// files are closed and its artifacts removed whatever the outcome. Returns the pack's BLAKE3
+// digest and length. Errors: Io (the sink, the pipe, "prepared tar thread panicked"),
+// SourceChangedDuringPack, VnPackCorrupt (a plan that contradicts itself; "prepared pack length
+// mismatch: wrote {}, expected {} (plan.tar_len={})"), Aead. Blocking.
+std::expected<FinalPackWriter::Totals, Error> pack_prepared_vnpack_streaming(
+    PreparedPack pack, const KdfSelector& selector, std::optional<std::string> key_material,
+    ByteWriter& sink);
 
 }  // namespace vantorel::kit::file::pack
