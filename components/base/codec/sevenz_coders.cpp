@@ -557,6 +557,217 @@ class LzmaDecoder final : public Source {
   bool upstream_done_ = false;
 };
 
+// Hands out `prefix` first, then what `up` yields.
+class PrefixSource final : public Source {
+ public:
+  PrefixSource(Bytes prefix, std::unique_ptr<Source> up)
+      : prefix_(std::move(prefix)), up_(std::move(up)) {}
+  std::expected<std::size_t, Error> read(std::span<std::uint8_t> out) override {
+    if (pos_ < prefix_.size()) {
+      const std::size_t n = std::min(out.size(), prefix_.size() - pos_);
+      std::copy_n(prefix_.begin() + static_cast<std::ptrdiff_t>(pos_), n, out.begin());
+      pos_ += n;
+      return n;
+    }
+    return up_->read(out);
+  }
+
+ private:
+  Bytes prefix_;
+  std::size_t pos_ = 0;
+  std::unique_ptr<Source> up_;
+};
+
+// Decodes an LZMA2 stream on several threads. Chunk headers say where every chunk ends and how
+// much it unpacks to, so the stream is cut, without decoding, into blocks that each begin with a
+// full reset (dictionary, state and properties: control byte 0xE0 or above) or at the start;
+// such blocks decode independently. Up to `threads` blocks are decoded at a time. A block that
+// unpacks to more than kMaxBlock (streams written as one block, as single-threaded encoders do)
+// makes the rest decode on one thread, so memory stays bounded.
+class ParallelLzma2Decoder final : public Source {
+ public:
+  static constexpr std::uint64_t kMaxBlock = 32u << 20;
+
+  ParallelLzma2Decoder(std::unique_ptr<Source> up, std::uint64_t size, Bytes props,
+                       unsigned threads)
+      : up_(std::move(up)), left_(size), props_(std::move(props)), threads_(threads), in_(kStep) {}
+
+  std::expected<std::size_t, Error> read(std::span<std::uint8_t> out) override {
+    for (;;) {
+      if (left_ == 0) return 0;
+      if (sequential_) return read_sequential(out);
+      if (next_ < decoded_.size() && pos_ == decoded_[next_].size()) {
+        Bytes().swap(decoded_[next_]);
+        ++next_;
+        pos_ = 0;
+      }
+      if (next_ < decoded_.size()) {
+        const Bytes& block = decoded_[next_];
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>({out.size(), block.size() - pos_, left_}));
+        std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(pos_), n, out.begin());
+        pos_ += n;
+        left_ -= n;
+        return n;
+      }
+      if (overflow_) {
+        // The blocks before the large one are served; the rest goes through one decoder.
+        auto decoder = std::make_unique<LzmaDecoder>(
+            std::make_unique<PrefixSource>(std::move(*overflow_), std::move(up_)), left_);
+        if (auto r = decoder->init(LZMA_FILTER_LZMA2, props_); !r)
+          return std::unexpected(r.error());
+        sequential_ = std::move(decoder);
+        continue;
+      }
+      if (ended_) return std::unexpected(Error{Error::Kind::Corrupt, "compressed data ends early"});
+      if (auto filled = decode_batch(); !filled) return std::unexpected(filled.error());
+    }
+  }
+
+ private:
+  struct Block {
+    Bytes packed;
+    std::uint64_t unpacked = 0;
+  };
+
+  std::expected<std::size_t, Error> read_sequential(std::span<std::uint8_t> out) {
+    auto n = sequential_->read(
+        out.first(static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), left_))));
+    if (n) left_ -= *n;
+    return n;
+  }
+
+  std::expected<std::uint8_t, Error> byte() {
+    if (in_pos_ == in_len_) {
+      auto got = up_->read(in_);
+      if (!got) return std::unexpected(got.error());
+      if (*got == 0)
+        return std::unexpected(Error{Error::Kind::Corrupt, "compressed data ends early"});
+      in_pos_ = 0;
+      in_len_ = *got;
+    }
+    return in_[in_pos_++];
+  }
+
+  std::expected<void, Error> take(std::size_t n, Bytes& to) {
+    while (n > 0) {
+      if (in_pos_ == in_len_) {
+        auto b = byte();
+        if (!b) return std::unexpected(b.error());
+        to.push_back(*b);
+        --n;
+        continue;
+      }
+      const std::size_t k = std::min(n, in_len_ - in_pos_);
+      to.insert(to.end(), in_.begin() + static_cast<std::ptrdiff_t>(in_pos_),
+                in_.begin() + static_cast<std::ptrdiff_t>(in_pos_ + k));
+      in_pos_ += k;
+      n -= k;
+    }
+    return {};
+  }
+
+  // Cuts up to `threads_` blocks from the stream and decodes them in parallel into decoded_.
+  std::expected<void, Error> decode_batch() {
+    std::vector<Block> blocks;
+    Block current = std::move(carry_);
+    carry_ = Block{};
+    while (!ended_ && !overflow_) {
+      auto control = byte();
+      if (!control) return std::unexpected(control.error());
+      const std::uint8_t c = *control;
+      if (c == 0x00) {
+        ended_ = true;
+        break;
+      }
+      Bytes header{c};
+      std::uint64_t unpacked = 0;
+      std::size_t packed = 0;
+      if (c == 0x01 || c == 0x02) {
+        if (auto h = take(2, header); !h) return std::unexpected(h.error());
+        unpacked = packed = ((std::size_t{header[1]} << 8) | header[2]) + 1;
+      } else if (c >= 0x80) {
+        if (auto h = take(c >= 0xC0 ? 5 : 4, header); !h) return std::unexpected(h.error());
+        unpacked =
+            ((std::uint64_t{c} & 0x1F) << 16) + (std::uint64_t{header[1]} << 8) + header[2] + 1;
+        packed = ((std::size_t{header[3]} << 8) | header[4]) + 1;
+      } else {
+        return std::unexpected(Error{Error::Kind::Corrupt, "invalid LZMA2 chunk"});
+      }
+      if (c >= 0xE0 && !current.packed.empty()) {
+        blocks.push_back(std::move(current));
+        current = Block{};
+        if (blocks.size() == threads_) {
+          // The chunk that starts the next block waits for the next batch.
+          carry_.packed = std::move(header);
+          if (auto d = take(packed, carry_.packed); !d) return std::unexpected(d.error());
+          carry_.unpacked = unpacked;
+          break;
+        }
+      }
+      current.packed.insert(current.packed.end(), header.begin(), header.end());
+      if (auto d = take(packed, current.packed); !d) return std::unexpected(d.error());
+      current.unpacked += unpacked;
+      if (current.unpacked > kMaxBlock) {
+        // Too large to hold: this block and the rest decode as one stream.
+        Bytes rest = std::move(current.packed);
+        rest.insert(rest.end(), in_.begin() + static_cast<std::ptrdiff_t>(in_pos_),
+                    in_.begin() + static_cast<std::ptrdiff_t>(in_len_));
+        in_pos_ = in_len_;
+        overflow_ = std::move(rest);
+        current = Block{};
+      }
+    }
+    // Empty when the loop stopped at the next block's first chunk or at a large block.
+    if (!current.packed.empty()) blocks.push_back(std::move(current));
+    decoded_.assign(blocks.size(), Bytes());
+    next_ = 0;
+    pos_ = 0;
+    std::vector<lzma_ret> results(blocks.size(), LZMA_OK);
+    auto decode = [&](std::size_t i) {
+      lzma_filter filter{LZMA_FILTER_LZMA2, nullptr};
+      if (lzma_properties_decode(&filter, nullptr, props_.data(), props_.size()) != LZMA_OK) {
+        results[i] = LZMA_OPTIONS_ERROR;
+        return;
+      }
+      lzma_filter filters[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
+      blocks[i].packed.push_back(0x00);  // the end marker the block ends with on its own
+      decoded_[i].resize(static_cast<std::size_t>(blocks[i].unpacked));
+      std::size_t in_pos = 0;
+      std::size_t out_pos = 0;
+      results[i] = lzma_raw_buffer_decode(filters, nullptr, blocks[i].packed.data(), &in_pos,
+                                          blocks[i].packed.size(), decoded_[i].data(), &out_pos,
+                                          decoded_[i].size());
+      free(filter.options);
+      if (results[i] == LZMA_OK && out_pos != decoded_[i].size()) results[i] = LZMA_DATA_ERROR;
+      Bytes().swap(blocks[i].packed);
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < blocks.size(); ++i) workers.emplace_back(decode, i);
+    if (!blocks.empty()) decode(0);
+    for (std::thread& t : workers) t.join();
+    for (lzma_ret r : results) {
+      if (r != LZMA_OK) return std::unexpected(lzma_error(r));
+    }
+    return {};
+  }
+
+  std::unique_ptr<Source> up_;
+  std::uint64_t left_;
+  Bytes props_;
+  unsigned threads_;
+  Bytes in_;
+  std::size_t in_pos_ = 0;
+  std::size_t in_len_ = 0;
+  Block carry_;
+  std::vector<Bytes> decoded_;
+  std::size_t next_ = 0;
+  std::size_t pos_ = 0;
+  bool ended_ = false;
+  std::optional<Bytes> overflow_;
+  std::unique_ptr<Source> sequential_;
+};
+
 class AesDecoder final : public Source {
  public:
   AesDecoder(std::unique_ptr<Source> up, std::uint64_t size)
@@ -652,6 +863,11 @@ std::expected<std::unique_ptr<Source>, Error> make_decoder(ByteView id, ByteView
                                                            std::uint64_t unpack_size,
                                                            std::string_view password) {
   if (same_id(id, kCopyId)) return std::make_unique<CopySource>(std::move(upstream), unpack_size);
+  // Large LZMA2 data is decoded block by block on several threads.
+  if (same_id(id, kLzma2Id) && unpack_size >= (4u << 20) && props.size() == 1) {
+    return std::make_unique<ParallelLzma2Decoder>(std::move(upstream), unpack_size,
+                                                  Bytes(props.begin(), props.end()), 4);
+  }
   if (same_id(id, kLzma2Id) || same_id(id, kLzmaId)) {
     auto decoder = std::make_unique<LzmaDecoder>(std::move(upstream), unpack_size);
     const lzma_vli filter = same_id(id, kLzma2Id) ? LZMA_FILTER_LZMA2 : LZMA_FILTER_LZMA1;

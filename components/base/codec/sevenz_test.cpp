@@ -351,6 +351,54 @@ TEST(SevenZ, BlockCompressedEntriesReadAsOneStream) {
     ASSERT_TRUE(extracted && extracted->exit_code == 0) << (extracted ? extracted->out : "");
     EXPECT_EQ(read_file(dir / fmt::format("theirs{}", threads) / "big.txt"), big) << threads;
   }
+  // 7zz's own multi-threaded LZMA2 output, decoded block by block.
+  const fs::path src = dir.write("src/big.txt", big);
+  const fs::path theirs = dir / "mt.7z";
+  auto made = testing::run_process(
+      {"7zz", "a", "-t7z", "-m0=lzma2:d=1m", "-mmt=4", theirs.string(), src.string()});
+  ASSERT_TRUE(made && made->exit_code == 0);
+  const std::string bytes = read_file(theirs);
+  ASSERT_TRUE(unpack(as_bytes(bytes), dir / "mt", "").has_value());
+  EXPECT_EQ(read_file(dir / "mt" / "big.txt"), big);
+}
+
+// Damage inside block-decoded data is an error or, in unchecked padding, the right data; never a
+// crash or a hang.
+TEST(SevenZ, DamagedBlockCompressedDataFailsCleanly) {
+  const std::string big = random_text(6 << 20);
+  Bytes archive;
+  MemoryOutput out(archive);
+  auto writer = Writer::create(out, {.preset = 1, .threads = 2});
+  const DataSource source = string_source(big);
+  ASSERT_TRUE(writer->add("big.txt", false, {}, &source).has_value());
+  ASSERT_TRUE(writer->finish().has_value());
+  for (std::size_t i = 1; i <= 12; ++i) {
+    const std::size_t at = 32 + (archive.size() - 64) * i / 13;
+    Bytes damaged = archive;
+    damaged[at] ^= 0x5A;
+    TempDir dir;
+    if (unpack(damaged, dir / "d", "")) {
+      EXPECT_TRUE(read_file(dir / "d" / "big.txt") == big) << at;
+    }
+    TempDir cut_dir;
+    EXPECT_FALSE(unpack(ByteView(archive).first(at), cut_dir / "d", "")) << at;
+  }
+}
+
+// One block larger than the decoder holds at a time (a single-threaded stream) decodes through
+// one decoder from that block on.
+TEST(SevenZ, ALargeSingleBlockDecodesSequentially) {
+  const std::string big = random_text(40 << 20);
+  Bytes archive;
+  MemoryOutput out(archive);
+  auto writer = Writer::create(out, {.preset = 1, .threads = 1});
+  const DataSource source = string_source(big);
+  ASSERT_TRUE(writer->add("big.txt", false, {}, &source).has_value());
+  ASSERT_TRUE(writer->finish().has_value());
+  TempDir dir;
+  auto done = unpack(archive, dir / "out", "");
+  ASSERT_TRUE(done.has_value()) << done.error().to_string();
+  EXPECT_TRUE(read_file(dir / "out" / "big.txt") == big);
 }
 
 }  // namespace

@@ -113,17 +113,26 @@ std::optional<std::uint64_t> next_header_position(const std::uint8_t (&start)[32
   return at;
 }
 
-// The probe over any input: extract without password into a fresh scratch directory, then
-// remove it.
+// The probe over any input: whether extracting it without a password fails for want of one.
+// Without a password, only a header that needs one or a block encrypted with 7zAES can fail that
+// way, so an archive whose header opens and that holds no encrypted block answers without being
+// extracted; any other is extracted once into a fresh scratch directory. The scratch directory is
+// made in every case (a failure to make it is the probe's failure) and always removed.
 std::expected<bool, clip::IoError> probe(sevenz::Input& in,
                                          const std::optional<fs::path>& scratch_base,
                                          std::string_view prefix) {
   auto scratch = create_safe_temp_dir(scratch_base, prefix);
   if (!scratch) return std::unexpected(scratch.error());
-  auto result = extract(in, *scratch, "");
+  bool needs_password = false;
+  if (auto reader = sevenz::Reader::open(in, ""); !reader) {
+    needs_password = reader.error().is_password_failure();
+  } else if (reader->has_encrypted_content()) {
+    auto result = reader->extract_all(*scratch);
+    needs_password = !result && result.error().is_password_failure();
+  }
   std::error_code ec;
   fs::remove_all(*scratch, ec);
-  return !result && result.error().is_password_failure();
+  return needs_password;
 }
 
 // The 7z steps of both unpack entries, after the signature check: find out whether a password
@@ -283,24 +292,11 @@ std::pair<std::uint32_t, ContentClass> choose_lzma_preset_for_uti(const UTType& 
 
 std::expected<bool, clip::IoError> probe_requires_password(
     const fs::path& path, const std::optional<fs::path>& scratch_base) {
-  auto scratch = create_safe_temp_dir(scratch_base, "7z-probe");
-  if (!scratch) return std::unexpected(scratch.error());
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    const clip::IoError error = errno_error();
-    std::error_code ec;
-    fs::remove_all(*scratch, ec);
-    return std::unexpected(error);
-  }
+  if (!fd.valid()) return std::unexpected(errno_error());
   auto in = sevenz::FileInput::open(fd.get());
-  bool needs_password = false;
-  if (in) {
-    auto result = extract(*in, *scratch, "");
-    needs_password = !result && result.error().is_password_failure();
-  }
-  std::error_code ec;
-  fs::remove_all(*scratch, ec);
-  return needs_password;
+  if (!in) return std::unexpected(archive_io_error(in.error()));
+  return probe(*in, scratch_base, "7z-probe");
 }
 
 std::expected<bool, clip::IoError> is_7z_encrypted(const fs::path& path,
