@@ -1,29 +1,70 @@
 #include "components/kit/file/doc/error.h"
 
-#include <fmt/format.h>
-
-#include "components/base/text/display.h"
+#include "components/base/error/error_text.h"
+#include "components/base/error/kind_table.h"
 
 namespace vantorel::kit::file::doc {
+namespace {
 
-std::string_view kind_name(Error::Kind kind) {
-  switch (kind) {
-    case Error::Kind::Json:
-      return "Json";
-    case Error::Kind::InvalidDocBundle:
-      return "InvalidDocBundle";
-    case Error::Kind::MissingSnapshotSource:
-      return "MissingSnapshotSource";
-    case Error::Kind::InvalidSnapshot:
-      return "InvalidSnapshot";
-  }
-  return "Json";
+struct KindRow {
+  Error::Kind kind;
+  std::string_view name;
+  bool source;
+};
+
+using K = Error::Kind;
+constexpr base::error::KindTable<K, K::InvalidSnapshot, KindRow> kKinds{{
+    {K::Pack, "Pack", true},
+    {K::Bundle, "Bundle", true},
+    {K::Io, "Io", true},
+    {K::Json, "Json", true},
+    {K::InvalidDocBundle, "InvalidDocBundle", false},
+    {K::MissingSnapshotSource, "MissingSnapshotSource", false},
+    {K::InvalidSnapshot, "InvalidSnapshot", false},
+}};
+
+}  // namespace
+
+std::string_view kind_name(Error::Kind kind) { return kKinds.name(kind); }
+
+bool Error::has_source() const { return kKinds[kind_].source; }
+
+const std::string& Error::text() const {
+  static const std::string kNone;
+  const auto* text = std::get_if<std::string>(&payload_);
+  return text ? *text : kNone;
 }
 
-std::string Error::to_string() const { return fmt::format("{}: {}", kind_name(kind_), text_); }
+std::string Error::to_string() const {
+  const std::string_view name = kKinds.name(kind_);
+  return std::visit(
+      [&](const auto& p) -> std::string {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, std::string>) {
+          return base::error::wrapped_text(name, p);
+        } else {
+          return base::error::wrapped_text(name, p.to_string());
+        }
+      },
+      payload_);
+}
 
 std::string Error::debug_string() const {
-  return fmt::format("{}({})", kind_name(kind_), base::text::debug_quote(text_));
+  const std::string_view name = kKinds.name(kind_);
+  return std::visit(
+      [&](const auto& p) -> std::string {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, std::string>) {
+          return base::error::quoted_debug(name, p);
+        } else if constexpr (std::is_same_v<P, base::json::Error>) {
+          return base::error::quoted_debug(name, p.to_string());
+        } else if constexpr (std::is_same_v<P, clip::IoError>) {
+          return base::error::wrapped_debug(name, p.debug());
+        } else {
+          return base::error::wrapped_debug(name, p.debug_string());
+        }
+      },
+      payload_);
 }
 
 }  // namespace vantorel::kit::file::doc

@@ -1,0 +1,62 @@
+#include "components/kit/file/record_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "components/base/fs/fd.h"
+#include "components/kit/file/bundle/storage.h"
+
+namespace vantorel::kit::file {
+
+namespace fs = std::filesystem;
+using clip::IoError;
+
+namespace {
+
+bool stat_following(const fs::path& path, struct stat& st) {
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool is_directory_at(const fs::path& path) {
+  struct stat st {};
+  return stat_following(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool is_regular_file_at(const fs::path& path) {
+  struct stat st {};
+  return stat_following(path, st) && S_ISREG(st.st_mode);
+}
+
+bool exists_at(const fs::path& path) {
+  struct stat st {};
+  return stat_following(path, st);
+}
+
+std::expected<std::string, IoError> read_whole_file(const fs::path& path) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));
+  std::string text;
+  if (!base::read_to_end(fd.get(), text)) return std::unexpected(IoError::from_errno(errno));
+  return text;
+}
+
+std::expected<void, IoError> create_dir_all(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return std::unexpected(IoError::from_errno(ec.value()));
+  return {};
+}
+
+std::expected<void, IoError> replace_record_file(const fs::path& path, std::string_view text) {
+  auto written = bundle::write_atomic(path, base::as_bytes(text));
+  if (written) return {};
+  if (const IoError* io = written.error().io_error()) return std::unexpected(*io);
+  return std::unexpected(IoError::custom(clip::IoErrorKind::kInvalidInput,
+                                         written.error().to_string()));
+}
+
+}  // namespace vantorel::kit::file
