@@ -55,8 +55,8 @@ std::expected<void, IoError> replace_record_file(const fs::path& path, std::stri
   auto written = bundle::write_atomic(path, base::as_bytes(text));
   if (written) return {};
   if (const IoError* io = written.error().io_error()) return std::unexpected(*io);
-  return std::unexpected(IoError::custom(clip::IoErrorKind::kInvalidInput,
-                                         written.error().to_string()));
+  return std::unexpected(
+      IoError::custom(clip::IoErrorKind::kInvalidInput, written.error().to_string()));
 }
 
 }  // namespace vantorel::kit::file

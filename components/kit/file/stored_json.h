@@ -43,7 +43,8 @@ inline constexpr auto read_i64 = [](auto& d) -> bj::Result<std::int64_t> {
   if (v->kind() == bj::Value::Kind::kSigned) return v->as_signed();
   if (v->kind() == bj::Value::Kind::kUnsigned) {
     if (v->as_unsigned() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::unexpected(bj::invalid_value(bj::Unexpected::of_unsigned(v->as_unsigned()), "i64"));
+      return std::unexpected(
+          bj::invalid_value(bj::Unexpected::of_unsigned(v->as_unsigned()), "i64"));
     }
     return static_cast<std::int64_t>(v->as_unsigned());
   }
@@ -95,8 +96,8 @@ auto map_of(F read) {
 // just an unknown member) or over the array's remaining elements.
 template <class D, class Body>
 auto read_tagged(D& d, std::string_view union_name, std::span<const std::string_view> tags,
-                 const Body& body) -> std::invoke_result_t<const Body&, std::size_t,
-                                                           bj::BufferedReader&> {
+                 const Body& body)
+    -> std::invoke_result_t<const Body&, std::size_t, bj::BufferedReader&> {
   auto fail = [&](bj::Error e) { return std::unexpected(d.fix(std::move(e))); };
   auto buffered = d.read_buffered();
   if (!buffered) return std::unexpected(std::move(buffered.error()));

@@ -50,7 +50,9 @@ struct TemplateKind {
   static std::expected<Bundle, Error> open(const fs::path& p) { return Bundle::try_from(p); }
   static const std::string& id(const Item& item) { return item.id; }
 
-  static Error load_failed(const Error& e) { return step("Failed to load template", e.to_string()); }
+  static Error load_failed(const Error& e) {
+    return step("Failed to load template", e.to_string());
+  }
   static Error create_dir_failed(const IoError& e) {
     return step("Failed to create directory", e.to_string());
   }
@@ -103,8 +105,7 @@ std::expected<typename K::Package, typename K::Error> pack_bundle(
 }
 
 template <class K>
-Result<K> unpack_bundle(const fs::path& pack_path, const fs::path& target,
-                        const UnpackKeys& keys) {
+Result<K> unpack_bundle(const fs::path& pack_path, const fs::path& target, const UnpackKeys& keys) {
   using Error = typename K::Error;
   auto is_stream = pack::is_vnpack_file(pack_path);
   if (!is_stream) return std::unexpected(K::inspect_failed(is_stream.error()));
@@ -129,8 +130,8 @@ Result<K> unpack_bundle(const fs::path& pack_path, const fs::path& target,
     auto item = K::load(*staged);
     if (!item) return std::unexpected(std::move(item.error()));
     if (K::id(*item) != selector->to_string()) {
-      return std::unexpected(Error(pack::Error::vnpack_identity_mismatch(
-          std::string(selector->to_string()), K::id(*item))));
+      return std::unexpected(Error(
+          pack::Error::vnpack_identity_mismatch(std::string(selector->to_string()), K::id(*item))));
     }
   }
   auto summary = staged->summary();
@@ -141,8 +142,9 @@ Result<K> unpack_bundle(const fs::path& pack_path, const fs::path& target,
 }
 
 template <class K>
-std::expected<typename K::Package, typename K::Error> pack_keyed(
-    const ClipPackageService& service, const typename K::Bundle& bundle, const fs::path& dest) {
+std::expected<typename K::Package, typename K::Error> pack_keyed(const ClipPackageService& service,
+                                                                 const typename K::Bundle& bundle,
+                                                                 const fs::path& dest) {
   auto item = K::load(bundle);
   if (!item) return std::unexpected(std::move(item.error()));
   const auto secret = service.derive_secret(K::id(*item));
@@ -177,8 +179,9 @@ std::expected<ClipDdaRireage, doc::Error> pack_doc_bundle_to_path(
   return pack_bundle<DocKind>(bundle, dest, password);
 }
 
-std::expected<doc::ClipDocBundle, doc::Error> unpack_doc_bundle_from_path(
-    const fs::path& pack_path, const fs::path& target, const UnpackKeys& keys) {
+std::expected<doc::ClipDocBundle, doc::Error> unpack_doc_bundle_from_path(const fs::path& pack_path,
+                                                                          const fs::path& target,
+                                                                          const UnpackKeys& keys) {
   return unpack_bundle<DocKind>(pack_path, target, keys);
 }
 

@@ -24,7 +24,8 @@ fs::path with_extension(fs::path path, std::string_view ext) {
 // Copies the directories and regular files of `source` (followed when it is itself a link) to
 // `destination`; symbolic links and special files inside it are left out. What was copied before
 // a failure stays.
-std::expected<void, IoError> copy_snapshot_tree(const fs::path& source, const fs::path& destination) {
+std::expected<void, IoError> copy_snapshot_tree(const fs::path& source,
+                                                const fs::path& destination) {
   if (auto made = create_dir_all(destination); !made) return made;
   std::error_code ec;
   fs::recursive_directory_iterator it(source, ec);

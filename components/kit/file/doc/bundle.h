@@ -60,9 +60,10 @@ class ClipDocBundle {
 // copies too), one already in place is never replaced; then the doc file and the summary file.
 // Errors: Io; MissingSnapshotSource with the bundle id of a snapshot neither in place nor in
 // `sources`; Json. A failure leaves what was done so far (under Move the sources are gone).
-std::expected<ClipDocBundle, Error> save_doc_as_bundle_internal(
-    const ClipDoc& doc, const std::filesystem::path& parent, bundle::FileAction action,
-    const SnapshotSources* sources);
+std::expected<ClipDocBundle, Error> save_doc_as_bundle_internal(const ClipDoc& doc,
+                                                                const std::filesystem::path& parent,
+                                                                bundle::FileAction action,
+                                                                const SnapshotSources* sources);
 
 // The summary in `<dir>/summary.clipdocsummary`, nothing else checked. Errors: Io (a missing file
 // included), Json.

@@ -36,9 +36,8 @@ std::optional<std::string> trimmed_prefix(std::string_view text, std::size_t max
 ClipDoc ClipDoc::create(std::string id, bundle::ClipBundle bundle) {
   ClipDoc doc = create_empty(std::move(id));
   std::string bundle_id = std::move(bundle.summary().id);
-  doc.snapshots.push_back(ClipDocSnapshot{.bundle_id = bundle_id,
-                                          .created_at = doc.created_at,
-                                          .source = SnapshotSource::Upgrade});
+  doc.snapshots.push_back(ClipDocSnapshot{
+      .bundle_id = bundle_id, .created_at = doc.created_at, .source = SnapshotSource::Upgrade});
   doc.current_snapshot_id = std::move(bundle_id);
   return doc;
 }
@@ -136,8 +135,8 @@ std::expected<db::NewDocRecord, Error> ClipDoc::to_db_record() const {
       .title = title,
       .tags = tags.empty() ? std::nullopt
                            : std::optional(stored_json::compact(stored_json::string_list(tags))),
-      .metadata = metadata ? std::optional(stored_json::compact(to_json_value(*metadata)))
-                           : std::nullopt,
+      .metadata =
+          metadata ? std::optional(stored_json::compact(to_json_value(*metadata))) : std::nullopt,
       .current_snapshot_id = current_snapshot_id,
       .revision = static_cast<std::int64_t>(revision > kMax ? kMax : revision),
       .device_id = local_device_id.empty() ? std::nullopt : std::optional(local_device_id),

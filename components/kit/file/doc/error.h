@@ -29,10 +29,10 @@ class Error {
   };
 
   // Pack, clip bundle, I/O and JSON errors convert implicitly, so doc code passes them on.
-  Error(pack::Error e) : kind_(Kind::Pack), payload_(std::move(e)) {}          // NOLINT
-  Error(bundle::Error e) : kind_(Kind::Bundle), payload_(std::move(e)) {}      // NOLINT
-  Error(clip::IoError e) : kind_(Kind::Io), payload_(std::move(e)) {}          // NOLINT
-  Error(base::json::Error e) : kind_(Kind::Json), payload_(std::move(e)) {}    // NOLINT
+  Error(pack::Error e) : kind_(Kind::Pack), payload_(std::move(e)) {}        // NOLINT
+  Error(bundle::Error e) : kind_(Kind::Bundle), payload_(std::move(e)) {}    // NOLINT
+  Error(clip::IoError e) : kind_(Kind::Io), payload_(std::move(e)) {}        // NOLINT
+  Error(base::json::Error e) : kind_(Kind::Json), payload_(std::move(e)) {}  // NOLINT
 
   static Error json(std::string message) { return Error(base::json::Error::custom(message)); }
   static Error invalid_doc_bundle(std::string text) {
@@ -58,8 +58,8 @@ class Error {
   std::string debug_string() const;
 
  private:
-  using Payload = std::variant<pack::Error, bundle::Error, clip::IoError, base::json::Error,
-                               std::string>;
+  using Payload =
+      std::variant<pack::Error, bundle::Error, clip::IoError, base::json::Error, std::string>;
   Error(Kind kind, std::string text) : kind_(kind), payload_(std::move(text)) {}
 
   Kind kind_;

@@ -81,7 +81,8 @@ std::expected<ClipTemplateBundle, TemplateError> save_as_template_bundle(const T
   if (auto made = create_dir_all(path); !made) {
     return std::unexpected(failed("Failed to create directory", made.error().to_string()));
   }
-  if (auto written = replace_record_file(path / kTemplateFile, stored_json::pretty(to_json_value(t)));
+  if (auto written =
+          replace_record_file(path / kTemplateFile, stored_json::pretty(to_json_value(t)));
       !written) {
     return std::unexpected(failed("Failed to write file", written.error().to_string()));
   }

@@ -33,13 +33,12 @@ constexpr base::error::KindTable<K, K::Other, KindRow> kKinds{{
     {K::ValidationFailed, "ValidationFailed", "Variable {0} validation failed: {1}", "variable",
      "message"},
     {K::RenderError, "RenderError", "Render failed: {0}"},
-    {K::ResolveError, "ResolveError", "Failed to resolve variable {0}: {1}", "variable",
-     "message"},
+    {K::ResolveError, "ResolveError", "Failed to resolve variable {0}: {1}", "variable", "message"},
     {K::BuiltinFunctionError, "BuiltinFunctionError", "Builtin function {0} failed: {1}",
      "function", "message"},
     {K::PluginError, "PluginError", "Plugin {0} failed: {1}", "plugin_id", "message"},
-    {K::ClipDataExtractError, "ClipDataExtractError",
-     "Failed to extract clipboard field {0}: {1}", "field", "message"},
+    {K::ClipDataExtractError, "ClipDataExtractError", "Failed to extract clipboard field {0}: {1}",
+     "field", "message"},
     {K::Other, "Other", "Template error: {0}"},
 }};
 

@@ -62,8 +62,7 @@ const auto& summary_visitor() {
   static const auto v = bj::record<S>(
       "ClipTemplateSummary", bj::field("id", &S::id, bj::read_string),
       bj::field("name", &S::name, bj::optional(bj::read_string), Presence::kOptional),
-      bj::field("description", &S::description, bj::optional(bj::read_string),
-                Presence::kOptional),
+      bj::field("description", &S::description, bj::optional(bj::read_string), Presence::kOptional),
       bj::field("category", &S::category, bj::optional(bj::read_string), Presence::kOptional),
       bj::field("tags", &S::tags, bj::vec(bj::read_string)),
       bj::field("variable_count", &S::variable_count, bj::read_u64),

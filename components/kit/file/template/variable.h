@@ -72,8 +72,8 @@ struct VariableSource {
   // cannot see UserInput's member defaults while this type is being declared.)
   VariableSource() : value(UserInput{}) {}
   template <class Variant>
-    requires(!std::is_same_v<Variant, VariableSource>)
-  VariableSource(Variant v) : value(std::move(v)) {}  // NOLINT: any variant converts
+  requires(!std::is_same_v<Variant, VariableSource>) VariableSource(Variant v)
+      : value(std::move(v)) {}  // NOLINT: any variant converts
 
   std::variant<UserInput, Builtin, ClipData, Plugin> value;
 

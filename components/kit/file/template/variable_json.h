@@ -26,16 +26,14 @@ using bj::Presence;
 
 inline constexpr std::string_view kRuleTags[] = {"regex", "min_length", "max_length", "range",
                                                  "one_of"};
-inline constexpr std::string_view kSourceTags[] = {"user_input", "builtin", "clip_data",
-                                                   "plugin"};
+inline constexpr std::string_view kSourceTags[] = {"user_input", "builtin", "clip_data", "plugin"};
 
 template <class D>
 bj::Result<ValidationRule> read_validation_rule(D& d) {
   using R = ValidationRule;
   static const auto regex = bj::struct_variant<R::Regex>(
       "ValidationRule::Regex", bj::field("pattern", &R::Regex::pattern, bj::read_string),
-      bj::field("message", &R::Regex::message, bj::optional(bj::read_string),
-                Presence::kOptional));
+      bj::field("message", &R::Regex::message, bj::optional(bj::read_string), Presence::kOptional));
   static const auto min_length = bj::struct_variant<R::MinLength>(
       "ValidationRule::MinLength", bj::field("length", &R::MinLength::length, bj::read_u64),
       bj::field("message", &R::MinLength::message, bj::optional(bj::read_string),
@@ -48,12 +46,10 @@ bj::Result<ValidationRule> read_validation_rule(D& d) {
       "ValidationRule::Range",
       bj::field("min", &R::Range::min, bj::optional(stored_json::read_i64), Presence::kOptional),
       bj::field("max", &R::Range::max, bj::optional(stored_json::read_i64), Presence::kOptional),
-      bj::field("message", &R::Range::message, bj::optional(bj::read_string),
-                Presence::kOptional));
+      bj::field("message", &R::Range::message, bj::optional(bj::read_string), Presence::kOptional));
   static const auto one_of = bj::struct_variant<R::OneOf>(
       "ValidationRule::OneOf", bj::field("values", &R::OneOf::values, bj::vec(bj::read_string)),
-      bj::field("message", &R::OneOf::message, bj::optional(bj::read_string),
-                Presence::kOptional));
+      bj::field("message", &R::OneOf::message, bj::optional(bj::read_string), Presence::kOptional));
   return stored_json::read_tagged(
       d, "ValidationRule", kRuleTags,
       [](std::size_t index, bj::BufferedReader& r) -> bj::Result<ValidationRule> {
@@ -89,15 +85,13 @@ bj::Result<VariableSource> read_variable_source(D& d) {
                 Presence::kOptional));
   static const auto builtin = bj::struct_variant<S::Builtin>(
       "VariableSource::Builtin", bj::field("function", &S::Builtin::function, bj::read_string),
-      bj::field("args", &S::Builtin::args, bj::vec(bj::read_string),
-                Presence::kOptionalTrailing));
+      bj::field("args", &S::Builtin::args, bj::vec(bj::read_string), Presence::kOptionalTrailing));
   static const auto clip_data = bj::struct_variant<S::ClipData>(
       "VariableSource::ClipData", bj::field("field", &S::ClipData::field, bj::read_string));
   static const auto plugin = bj::struct_variant<S::Plugin>(
       "VariableSource::Plugin", bj::field("plugin_id", &S::Plugin::plugin_id, bj::read_string),
       bj::field("method", &S::Plugin::method, bj::read_string),
-      bj::field("args", &S::Plugin::args, bj::vec(bj::read_string),
-                Presence::kOptionalTrailing));
+      bj::field("args", &S::Plugin::args, bj::vec(bj::read_string), Presence::kOptionalTrailing));
   return stored_json::read_tagged(
       d, "VariableSource", kSourceTags,
       [](std::size_t index, bj::BufferedReader& r) -> bj::Result<VariableSource> {
