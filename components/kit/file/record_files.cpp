@@ -36,6 +36,16 @@ bool exists_at(const fs::path& path) {
   return stat_following(path, st);
 }
 
+std::optional<std::string> missing_bundle_entry(const fs::path& dir, std::string_view summary_file,
+                                                std::string_view record_file,
+                                                std::string_view record_label) {
+  if (!is_directory_at(dir)) return "Not a directory";
+  if (!is_regular_file_at(dir / summary_file)) return "Missing summary file";
+  if (!is_regular_file_at(dir / record_file))
+    return "Missing " + std::string(record_label) + " file";
+  return std::nullopt;
+}
+
 std::expected<std::string, IoError> read_whole_file(const fs::path& path) {
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,14 @@ bool is_directory_at(const std::filesystem::path& path);
 bool is_regular_file_at(const std::filesystem::path& path);
 // Whether anything stands at `path`; a link whose target is missing counts as nothing.
 bool exists_at(const std::filesystem::path& path);
+
+// What keeps the directory `dir` from opening as a doc or template bundle, checked in this
+// order: "Not a directory", "Missing summary file" (no regular file `summary_file` in it),
+// "Missing <record_label> file" (no regular file `record_file`); none when both files are there.
+std::optional<std::string> missing_bundle_entry(const std::filesystem::path& dir,
+                                                std::string_view summary_file,
+                                                std::string_view record_file,
+                                                std::string_view record_label);
 
 std::expected<std::string, clip::IoError> read_whole_file(const std::filesystem::path& path);
 

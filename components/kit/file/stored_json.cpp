@@ -78,6 +78,10 @@ std::string compact(const bj::Value& value) {
   return out;
 }
 
+bj::Value text(const std::string& s) { return bj::Value::string(s); }
+
+bj::Value number(std::uint64_t n) { return bj::Value::unsigned_integer(n); }
+
 bj::Value optional_string(const std::optional<std::string>& text) {
   return text ? bj::Value::string(*text) : bj::Value();
 }

@@ -29,12 +29,23 @@ std::string pretty(const bj::Value& value);
 // Without any blank.
 std::string compact(const bj::Value& value);
 
+bj::Value text(const std::string& s);
+bj::Value number(std::uint64_t n);
 bj::Value optional_string(const std::optional<std::string>& text);
 bj::Value optional_unsigned(const std::optional<std::uint64_t>& number);
 bj::Value optional_signed(const std::optional<std::int64_t>& number);
 bj::Value string_list(const std::vector<std::string>& texts);
 bj::Value string_map(const std::map<std::string, std::string>& map);
 bj::Value counter_map(const std::map<std::string, std::uint64_t>& map);
+
+// An array of the JSON values of `items`, each written by the to_json_value of its own type.
+template <class T>
+bj::Value array_of(const std::vector<T>& items) {
+  bj::Value::Array out;
+  out.reserve(items.size());
+  for (const auto& item : items) out.push_back(to_json_value(item));
+  return bj::Value::array(std::move(out));
+}
 
 // A signed 64-bit integer.
 inline constexpr auto read_i64 = [](auto& d) -> bj::Result<std::int64_t> {

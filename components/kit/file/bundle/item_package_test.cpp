@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using template_::ClipTemplateBundle;
 using template_::Template;
+using testing::read_file;
 using testing::TempDir;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class FixedPassword final : public PasswordProvider {
  public:

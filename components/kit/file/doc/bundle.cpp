@@ -81,12 +81,8 @@ ClipDocBundle::ClipDocBundle(const fs::path& path, ClipDocSummary summary)
     : path_(base::text::lossy_utf8(path.native())), summary_(std::move(summary)) {}
 
 std::expected<ClipDocBundle, Error> ClipDocBundle::try_from(const fs::path& path) {
-  if (!is_directory_at(path)) return std::unexpected(Error::invalid_doc_bundle("Not a directory"));
-  if (!is_regular_file_at(path / kDocSummaryFile)) {
-    return std::unexpected(Error::invalid_doc_bundle("Missing summary file"));
-  }
-  if (!is_regular_file_at(path / kDocFile)) {
-    return std::unexpected(Error::invalid_doc_bundle("Missing doc file"));
+  if (auto missing = missing_bundle_entry(path, kDocSummaryFile, kDocFile, "doc")) {
+    return std::unexpected(Error::invalid_doc_bundle(std::move(*missing)));
   }
   auto summary = read_summary_file(path / kDocSummaryFile);
   if (!summary) return std::unexpected(std::move(summary.error()));

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bundle::FileAction;
+using testing::read_file;
 using testing::TempDir;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bundle::ClipBundle text_clip(const fs::path& dir, std::string_view text) {
   clip::Clip clip;

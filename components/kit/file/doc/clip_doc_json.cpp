@@ -11,8 +11,8 @@ using bj::Presence;
 
 namespace {
 
-bj::Value text(const std::string& s) { return bj::Value::string(s); }
-bj::Value number(std::uint64_t n) { return bj::Value::unsigned_integer(n); }
+using sj::number;
+using sj::text;
 
 inline constexpr auto read_source = [](auto& d) { return read_snapshot_source(d); };
 
@@ -108,16 +108,13 @@ bj::Value to_json_value(const ClipDocSnapshot& s) {
 }
 
 bj::Value to_json_value(const ClipDoc& doc) {
-  bj::Value::Array snapshots;
-  snapshots.reserve(doc.snapshots.size());
-  for (const auto& s : doc.snapshots) snapshots.push_back(to_json_value(s));
   return bj::Value::object({
       {"id", text(doc.id)},
       {"title", sj::optional_string(doc.title)},
       {"tags", sj::string_list(doc.tags)},
       {"metadata", doc.metadata ? to_json_value(*doc.metadata) : bj::Value()},
       {"current_snapshot_id", sj::optional_string(doc.current_snapshot_id)},
-      {"snapshots", bj::Value::array(std::move(snapshots))},
+      {"snapshots", sj::array_of(doc.snapshots)},
       {"created_at", number(doc.created_at)},
       {"updated_at", number(doc.updated_at)},
       {"revision", number(doc.revision)},

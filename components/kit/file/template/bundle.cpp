@@ -55,12 +55,8 @@ ClipTemplateBundle::ClipTemplateBundle(const fs::path& path, ClipTemplateSummary
 
 std::expected<ClipTemplateBundle, TemplateError> ClipTemplateBundle::try_from(
     const fs::path& path) {
-  if (!is_directory_at(path)) return std::unexpected(TemplateError::other("Not a directory"));
-  if (!is_regular_file_at(path / kTemplateSummaryFile)) {
-    return std::unexpected(TemplateError::other("Missing summary file"));
-  }
-  if (!is_regular_file_at(path / kTemplateFile)) {
-    return std::unexpected(TemplateError::other("Missing template file"));
+  if (auto missing = missing_bundle_entry(path, kTemplateSummaryFile, kTemplateFile, "template")) {
+    return std::unexpected(TemplateError::other(std::move(*missing)));
   }
   auto summary = read_record(path / kTemplateSummaryFile, template_summary_from_text);
   if (!summary) return std::unexpected(std::move(summary.error()));

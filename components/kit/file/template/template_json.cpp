@@ -13,8 +13,8 @@ using bj::Presence;
 
 namespace {
 
-bj::Value text(const std::string& s) { return bj::Value::string(s); }
-bj::Value number(std::uint64_t n) { return bj::Value::unsigned_integer(n); }
+using sj::number;
+using sj::text;
 
 const auto& snapshot_visitor() {
   static const auto v = bj::record<TemplateSnapshot>(
@@ -79,13 +79,10 @@ const auto& summary_visitor() {
 }  // namespace
 
 bj::Value to_json_value(const TemplateSnapshot& s) {
-  bj::Value::Array variables;
-  variables.reserve(s.variables.size());
-  for (const auto& variable : s.variables) variables.push_back(to_json_value(variable));
   return bj::Value::object({
       {"id", text(s.id)},
       {"content", text(s.content)},
-      {"variables", bj::Value::array(std::move(variables))},
+      {"variables", sj::array_of(s.variables)},
       {"created_at", number(s.created_at)},
       {"source", bj::Value::string(std::string(snapshot_source_text(s.source)))},
       {"device_id", text(s.device_id)},
@@ -94,9 +91,6 @@ bj::Value to_json_value(const TemplateSnapshot& s) {
 }
 
 bj::Value to_json_value(const Template& t) {
-  bj::Value::Array snapshots;
-  snapshots.reserve(t.snapshots.size());
-  for (const auto& s : t.snapshots) snapshots.push_back(to_json_value(s));
   return bj::Value::object({
       {"id", text(t.id)},
       {"name", sj::optional_string(t.name)},
@@ -104,7 +98,7 @@ bj::Value to_json_value(const Template& t) {
       {"category", sj::optional_string(t.category)},
       {"tags", sj::string_list(t.tags)},
       {"current_snapshot_id", sj::optional_string(t.current_snapshot_id)},
-      {"snapshots", bj::Value::array(std::move(snapshots))},
+      {"snapshots", sj::array_of(t.snapshots)},
       {"created_at", number(t.created_at)},
       {"updated_at", number(t.updated_at)},
       {"revision", number(t.revision)},

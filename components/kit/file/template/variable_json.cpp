@@ -7,7 +7,7 @@ namespace sj = stored_json;
 
 namespace {
 
-bj::Value text(const std::string& s) { return bj::Value::string(s); }
+using sj::text;
 
 // The object of a union variant: "type" first, then the variant's members.
 bj::Value tagged(std::string_view tag, bj::Value::Object members) {
