@@ -47,6 +47,21 @@ bj::Value array_of(const std::vector<T>& items) {
   return bj::Value::array(std::move(out));
 }
 
+// The members docs and templates share at the end of their records, in this order:
+// current_snapshot_id, snapshots, created_at, updated_at, revision, version_vector and
+// local_device_id.
+template <class Versioned>
+bj::Value versioned_record(bj::Value::Object leading, const Versioned& r) {
+  leading.push_back({"current_snapshot_id", optional_string(r.current_snapshot_id)});
+  leading.push_back({"snapshots", array_of(r.snapshots)});
+  leading.push_back({"created_at", number(r.created_at)});
+  leading.push_back({"updated_at", number(r.updated_at)});
+  leading.push_back({"revision", number(r.revision)});
+  leading.push_back({"version_vector", counter_map(r.version_vector)});
+  leading.push_back({"local_device_id", text(r.local_device_id)});
+  return bj::Value::object(std::move(leading));
+}
+
 // A signed 64-bit integer.
 inline constexpr auto read_i64 = [](auto& d) -> bj::Result<std::int64_t> {
   auto v = d.read_buffered();

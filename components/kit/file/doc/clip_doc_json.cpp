@@ -108,19 +108,14 @@ bj::Value to_json_value(const ClipDocSnapshot& s) {
 }
 
 bj::Value to_json_value(const ClipDoc& doc) {
-  return bj::Value::object({
-      {"id", text(doc.id)},
-      {"title", sj::optional_string(doc.title)},
-      {"tags", sj::string_list(doc.tags)},
-      {"metadata", doc.metadata ? to_json_value(*doc.metadata) : bj::Value()},
-      {"current_snapshot_id", sj::optional_string(doc.current_snapshot_id)},
-      {"snapshots", sj::array_of(doc.snapshots)},
-      {"created_at", number(doc.created_at)},
-      {"updated_at", number(doc.updated_at)},
-      {"revision", number(doc.revision)},
-      {"version_vector", sj::counter_map(doc.version_vector)},
-      {"local_device_id", text(doc.local_device_id)},
-  });
+  return sj::versioned_record(
+      {
+          {"id", text(doc.id)},
+          {"title", sj::optional_string(doc.title)},
+          {"tags", sj::string_list(doc.tags)},
+          {"metadata", doc.metadata ? to_json_value(*doc.metadata) : bj::Value()},
+      },
+      doc);
 }
 
 bj::Value to_json_value(const ClipDocSummary& s) {

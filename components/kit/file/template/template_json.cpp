@@ -91,20 +91,15 @@ bj::Value to_json_value(const TemplateSnapshot& s) {
 }
 
 bj::Value to_json_value(const Template& t) {
-  return bj::Value::object({
-      {"id", text(t.id)},
-      {"name", sj::optional_string(t.name)},
-      {"description", sj::optional_string(t.description)},
-      {"category", sj::optional_string(t.category)},
-      {"tags", sj::string_list(t.tags)},
-      {"current_snapshot_id", sj::optional_string(t.current_snapshot_id)},
-      {"snapshots", sj::array_of(t.snapshots)},
-      {"created_at", number(t.created_at)},
-      {"updated_at", number(t.updated_at)},
-      {"revision", number(t.revision)},
-      {"version_vector", sj::counter_map(t.version_vector)},
-      {"local_device_id", text(t.local_device_id)},
-  });
+  return sj::versioned_record(
+      {
+          {"id", text(t.id)},
+          {"name", sj::optional_string(t.name)},
+          {"description", sj::optional_string(t.description)},
+          {"category", sj::optional_string(t.category)},
+          {"tags", sj::string_list(t.tags)},
+      },
+      t);
 }
 
 bj::Value to_json_value(const ClipTemplateSummary& s) {
