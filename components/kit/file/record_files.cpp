@@ -36,6 +36,11 @@ bool exists_at(const fs::path& path) {
   return stat_following(path, st);
 }
 
+bool names_one_entry(std::string_view id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\0') == std::string_view::npos;
+}
+
 std::optional<std::string> missing_bundle_entry(const fs::path& dir, std::string_view summary_file,
                                                 std::string_view record_file,
                                                 std::string_view record_label) {

@@ -20,6 +20,11 @@ bool is_regular_file_at(const std::filesystem::path& path);
 // Whether anything stands at `path`; a link whose target is missing counts as nothing.
 bool exists_at(const std::filesystem::path& path);
 
+// Whether `id` names one entry of a directory: not empty, not "." or "..", without '/' or NUL.
+// The ids of docs, templates and their snapshots arrive from other devices and name directories,
+// so an id that would lead out of its parent directory is refused before anything is written.
+bool names_one_entry(std::string_view id);
+
 // What keeps the directory `dir` from opening as a doc or template bundle, checked in this
 // order: "Not a directory", "Missing summary file" (no regular file `summary_file` in it),
 // "Missing <record_label> file" (no regular file `record_file`); none when both files are there.

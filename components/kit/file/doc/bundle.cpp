@@ -99,6 +99,9 @@ std::expected<ClipDoc, Error> ClipDocBundle::load_doc() const {
   auto doc = doc_from_text(*text);
   if (!doc) return std::unexpected(Error(doc.error()));
   for (const auto& snapshot : doc->snapshots) {
+    if (!names_one_entry(snapshot.bundle_id)) {
+      return std::unexpected(Error::invalid_snapshot(snapshot.bundle_id));
+    }
     if (!exists_at(snapshot_bundle_path(snapshot.bundle_id))) {
       return std::unexpected(
           Error::invalid_doc_bundle("Missing snapshot bundle: " + snapshot.bundle_id));
@@ -116,6 +119,9 @@ std::expected<bundle::ClipBundle, Error> ClipDocBundle::current_snapshot_bundle(
   if (!doc.current_snapshot_id) {
     return std::unexpected(Error::invalid_doc_bundle("Missing current snapshot"));
   }
+  if (!names_one_entry(*doc.current_snapshot_id)) {
+    return std::unexpected(Error::invalid_snapshot(*doc.current_snapshot_id));
+  }
   auto opened = bundle::ClipBundle::try_from(snapshot_bundle_path(*doc.current_snapshot_id));
   if (!opened) return std::unexpected(Error(std::move(opened.error())));
   return std::move(*opened);
@@ -125,6 +131,14 @@ std::expected<ClipDocBundle, Error> save_doc_as_bundle_internal(const ClipDoc& d
                                                                 const fs::path& parent,
                                                                 bundle::FileAction action,
                                                                 const SnapshotSources* sources) {
+  if (!names_one_entry(doc.id)) {
+    return std::unexpected(Error::invalid_doc_bundle("Invalid doc id: " + doc.id));
+  }
+  for (const auto& snapshot : doc.snapshots) {
+    if (!names_one_entry(snapshot.bundle_id)) {
+      return std::unexpected(Error::invalid_snapshot(snapshot.bundle_id));
+    }
+  }
   const fs::path path = with_extension(parent / doc.id, kDocBundleExt);
   if (auto made = create_dir_all(path); !made) return std::unexpected(Error(made.error()));
   if (auto made = create_dir_all(path / kSnapshotsDir); !made) {

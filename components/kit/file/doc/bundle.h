@@ -25,7 +25,8 @@ inline constexpr std::string_view kDocSummaryFile = "summary.clipdocsummary";
 inline constexpr std::string_view kSnapshotsDir = "snapshots";
 inline constexpr std::string_view kDocBundleExt = "clipdocbundle";
 
-// An opened doc bundle: its summary and its directory. Holds no open file.
+// An opened doc bundle: its summary and its directory. Holds no open file; a plain value,
+// thread-compatible.
 class ClipDocBundle {
  public:
   // Touches nothing on disk. Bytes of the path that are not UTF-8 become U+FFFD.
@@ -40,14 +41,16 @@ class ClipDocBundle {
   const ClipDocSummary& summary() const { return summary_; }
 
   // The doc as stored, once every snapshot's bundle is present. Errors: InvalidDocBundle
-  // "Missing doc file" or "Missing snapshot bundle: <bundle id>"; Io; Json.
+  // "Missing doc file" or "Missing snapshot bundle: <bundle id>"; Io; Json; InvalidSnapshot with
+  // a bundle id that would lead out of "snapshots/".
   std::expected<ClipDoc, Error> load_doc() const;
 
   // `<path>/snapshots/<bundle_id>` with its extension set to "clipbundle".
   std::filesystem::path snapshot_bundle_path(std::string_view bundle_id) const;
 
   // The clip bundle of the doc's current snapshot. Errors: InvalidDocBundle "Missing current
-  // snapshot"; Bundle when the clip bundle does not open.
+  // snapshot"; InvalidSnapshot with an id that would lead out of "snapshots/"; Bundle when the
+  // clip bundle does not open.
   std::expected<bundle::ClipBundle, Error> current_snapshot_bundle(const ClipDoc& doc) const;
 
  private:
@@ -60,6 +63,8 @@ class ClipDocBundle {
 // copies too), one already in place is never replaced; then the doc file and the summary file.
 // Errors: Io; MissingSnapshotSource with the bundle id of a snapshot neither in place nor in
 // `sources`; Json. A failure leaves what was done so far (under Move the sources are gone).
+// Before anything is written: InvalidDocBundle "Invalid doc id: <id>", InvalidSnapshot with a
+// bundle id, for an id that is empty, "." or "..", or holds '/' or NUL.
 std::expected<ClipDocBundle, Error> save_doc_as_bundle_internal(const ClipDoc& doc,
                                                                 const std::filesystem::path& parent,
                                                                 bundle::FileAction action,

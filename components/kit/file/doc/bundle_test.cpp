@@ -209,6 +209,40 @@ TEST(DocBundleOpen, ALinkToABundleOpensLikeTheBundle) {
   EXPECT_EQ(opened->summary(), saved->summary());
 }
 
+TEST(DocBundleIds, IdsThatWouldLeadOutOfTheirDirectoryAreRefusedBeforeAnyWrite) {
+  TempDir dir;
+  const fs::path parent = dir / "a" / "docs";
+  for (const std::string& id :
+       std::vector<std::string>{"", ".", "..", "../x", "/abs", std::string("a\0b", 3)}) {
+    ClipDoc doc = ClipDoc::create_empty(id);
+    auto saved = save_doc_as_bundle_internal(doc, parent, FileAction::Copy, nullptr);
+    ASSERT_FALSE(saved) << id;
+    EXPECT_EQ(saved.error().to_string(), "InvalidDocBundle: Invalid doc id: " + id);
+
+    doc.id = "d";
+    doc.snapshots = {{.bundle_id = id}};
+    const SnapshotSources sources{{id, dir / "clips"}};
+    saved = save_doc_as_bundle_internal(doc, parent, FileAction::Copy, &sources);
+    ASSERT_FALSE(saved) << id;
+    EXPECT_EQ(saved.error().kind(), Error::Kind::InvalidSnapshot);
+    EXPECT_EQ(saved.error().text(), id);
+  }
+  EXPECT_FALSE(fs::exists(dir / "a"));
+
+  // A stored doc naming such a snapshot does not load, and it is never opened.
+  dir.write("x.clipdocbundle/summary.clipdocsummary",
+            stored_json::pretty(to_json_value(ClipDoc::create_empty("x").summary())));
+  ClipDoc stored = ClipDoc::create_empty("x");
+  stored.snapshots = {{.bundle_id = "../../elsewhere"}};
+  stored.current_snapshot_id = "../../elsewhere";
+  dir.write("x.clipdocbundle/doc.clipdoc", stored_json::pretty(to_json_value(stored)));
+  auto opened = ClipDocBundle::try_from(dir / "x.clipdocbundle");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->load_doc().error().to_string(), "InvalidSnapshot: ../../elsewhere");
+  EXPECT_EQ(opened->current_snapshot_bundle(stored).error().to_string(),
+            "InvalidSnapshot: ../../elsewhere");
+}
+
 TEST(DocBundleCurrentSnapshot, ADocWithoutSnapshotsHasNoCurrentBundle) {
   const ClipDocBundle bundle("/nowhere", ClipDocSummary{});
   auto current = bundle.current_snapshot_bundle(ClipDoc::create_empty("d"));

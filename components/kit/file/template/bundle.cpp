@@ -73,6 +73,8 @@ std::expected<Template, TemplateError> ClipTemplateBundle::load_template() const
 
 std::expected<ClipTemplateBundle, TemplateError> save_as_template_bundle(const Template& t,
                                                                          const fs::path& parent) {
+  if (!names_one_entry(t.id))
+    return std::unexpected(TemplateError::other("Invalid template id: " + t.id));
   const fs::path path = (parent / t.id).replace_extension(kTemplateBundleExt);
   if (auto made = create_dir_all(path); !made) {
     return std::unexpected(failed("Failed to create directory", made.error().to_string()));

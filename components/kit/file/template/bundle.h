@@ -44,7 +44,8 @@ struct ClipTemplateSummary {
   friend bool operator==(const ClipTemplateSummary&, const ClipTemplateSummary&) = default;
 };
 
-// An opened template bundle: its summary and its directory. Holds no open file.
+// An opened template bundle: its summary and its directory. Holds no open file; a plain value,
+// thread-compatible.
 class ClipTemplateBundle {
  public:
   // Touches nothing on disk. Bytes of the path that are not UTF-8 become U+FFFD.
@@ -69,8 +70,9 @@ class ClipTemplateBundle {
 };
 
 // Saves `t` as `<parent>/<id>.cliptplbundle` (the id's extension, if any, replaced). Errors
-// (Other): "Failed to create directory: ...", "Failed to write file: ...". A failure after the
-// template file leaves it beside the previous summary file.
+// (Other): "Invalid template id: <id>" for an id that is empty, "." or "..", or holds '/' or NUL
+// (nothing written); "Failed to create directory: ...", "Failed to write file: ...". A failure
+// after the template file leaves it beside the previous summary file.
 std::expected<ClipTemplateBundle, TemplateError> save_as_template_bundle(
     const Template& t, const std::filesystem::path& parent);
 

@@ -75,6 +75,16 @@ TEST(TemplateBundleSave, AParentThatIsAFileCannotHoldABundle) {
       << saved.error().to_string();
 }
 
+TEST(TemplateBundleSave, IdsThatWouldLeadOutOfTheParentAreRefused) {
+  TempDir dir;
+  for (const std::string id : {"", ".", "..", "../x", "/abs"}) {
+    auto saved = save_as_template_bundle(greeting(id), dir / "p");
+    ASSERT_FALSE(saved) << id;
+    EXPECT_EQ(saved.error().to_string(), "Template error: Invalid template id: " + id);
+  }
+  EXPECT_FALSE(fs::exists(dir / "p"));
+}
+
 TEST(TemplateBundleOpen, NamesWhatIsMissingOrDamaged) {
   TempDir dir;
   const std::string summary =
