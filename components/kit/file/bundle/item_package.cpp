@@ -36,6 +36,7 @@ struct DocKind {
   static Error compress_failed(pack::Error e) { return e; }
   static Error inspect_failed(IoError e) { return e; }
   static Error bad_name(std::string text) { return Error::invalid_doc_bundle(std::move(text)); }
+  static Error bad_id(const std::string& id) { return bad_name("Invalid doc id: " + id); }
 };
 
 struct TemplateKind {
@@ -67,6 +68,7 @@ struct TemplateKind {
   }
   static Error inspect_failed(IoError e) { return pack::Error(std::move(e)); }
   static Error bad_name(std::string text) { return TemplateError::other(std::move(text)); }
+  static Error bad_id(const std::string& id) { return bad_name("Invalid template id: " + id); }
 
  private:
   static Error step(std::string_view what, const std::string& cause) {
@@ -86,6 +88,8 @@ std::expected<typename K::Package, typename K::Error> pack_bundle(
   }
   auto item = K::load(bundle);
   if (!item) return std::unexpected(K::load_failed(std::move(item.error())));
+  // The id names the pack file; one that would lead out of the artifact directory is refused.
+  if (!names_one_entry(K::id(*item))) return std::unexpected(K::bad_id(K::id(*item)));
   auto artifact = pack::prepare_artifact_dest(dest, pack::pack_file_name(K::id(*item), K::kExt));
   if (!artifact) return std::unexpected(K::artifact_failed(artifact.error()));
   if (password && !password->empty()) {

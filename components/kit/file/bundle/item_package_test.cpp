@@ -8,6 +8,8 @@
 #include "components/kit/file/pack/pack_util.h"
 #include "components/kit/file/pack/sevenz_pack.h"
 #include "components/kit/file/pack/vnpack_writer.h"
+#include "components/kit/file/stored_json.h"
+#include "components/kit/file/template/template_json.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantorel::kit::file::bundle {
@@ -203,6 +205,19 @@ TEST(TemplatePackage, FailuresNameTheFailingStep) {
   ASSERT_FALSE(direct);
   EXPECT_EQ(direct.error().to_string(),
             "Template error: Failed to load template: Template error: Missing template file");
+
+  Template escaping;
+  escaping.id = "../escaped";
+  dir.write(
+      "escaping.cliptplbundle/summary.cliptplsummary",
+      stored_json::pretty(to_json_value(template_::ClipTemplateSummary::from_template(escaping))));
+  dir.write("escaping.cliptplbundle/template.cliptpl",
+            stored_json::pretty(to_json_value(escaping)));
+  auto escaped = pack_template_bundle_to_path(
+      *ClipTemplateBundle::try_from(dir / "escaping.cliptplbundle"), dir / "out", std::nullopt);
+  ASSERT_FALSE(escaped);
+  EXPECT_EQ(escaped.error().to_string(), "Template error: Invalid template id: ../escaped");
+  EXPECT_FALSE(fs::exists(dir / "escaped.cliptplpack"));
 
   dir.write("file", "x");
   auto no_dir = pack_template_bundle_to_path(bundle, dir / "file" / "out", std::nullopt);

@@ -176,7 +176,8 @@ struct TemplateBundlePackage {
 
 // Packs the doc bundle into a fresh artifact directory in `dest` (created when missing): a 7z
 // pack, encrypted under a non-empty `password`. Errors: Io (directories, the pack file), Pack,
-// and those of reading the doc. The bundle directory is untouched.
+// those of reading the doc, InvalidDocBundle "Invalid doc id: <id>" for an id that cannot name
+// a file (see names_one_entry). The bundle directory is untouched.
 std::expected<ClipDdaRireage, doc::Error> pack_doc_bundle_to_path(
     const doc::ClipDocBundle& bundle, const std::filesystem::path& dest,
     const std::optional<std::string>& password);
