@@ -71,9 +71,12 @@ struct VariableSource {
   // A value typed by the user, without default, requirement or rule. (Spelled out: the variant
   // cannot see UserInput's member defaults while this type is being declared.)
   VariableSource() : value(UserInput{}) {}
+  // Each variant converts.
   template <class Variant>
-  requires(!std::is_same_v<Variant, VariableSource>) VariableSource(Variant v)
-      : value(std::move(v)) {}  // NOLINT: any variant converts
+  requires(std::is_same_v<Variant, UserInput> || std::is_same_v<Variant, Builtin> ||
+           std::is_same_v<Variant, ClipData> || std::is_same_v<Variant, Plugin>)
+      VariableSource(Variant v)
+      : value(std::move(v)) {}  // NOLINT(google-explicit-constructor)
 
   std::variant<UserInput, Builtin, ClipData, Plugin> value;
 
