@@ -4,22 +4,14 @@
 // with one ==. Test-only.
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "components/base/bytes.h"
 #include "components/base/crypto/hash_blake3.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantorel::testing {
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Every entry below `root` by its relative name ('/' between components): a directory as
 // "<dir>", a file as its content, or as "blake3:<hex>" from 100 bytes on, so a failure prints

@@ -11,6 +11,8 @@ constexpr std::array<std::string_view, 5> kTags = {"user_edit", "upgrade", "merg
 
 }  // namespace
 
+std::span<const std::string_view> snapshot_source_tags() { return kTags; }
+
 std::string_view snapshot_source_text(SnapshotSource source) {
   return kTags[static_cast<std::size_t>(source)];
 }

@@ -74,20 +74,20 @@ std::expected<std::uint64_t, IoError> file_length(const fs::path& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-// Writes a plain 7z pack of `dir` into a new (or truncated) file at `path`.
-std::expected<void, package::Error> compress_plain_file(const fs::path& dir, const fs::path& path,
-                                                        std::uint32_t preset) {
+}  // namespace
+
+std::expected<void, std::variant<IoError, pack::Error>> compress_plain_file(const fs::path& dir,
+                                                                            const fs::path& path,
+                                                                            std::uint32_t preset) {
   base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.valid()) return std::unexpected(package::Error(IoError::from_errno(errno)));
+  if (!fd.valid()) return std::unexpected(IoError::from_errno(errno));
   base::sevenz::FileOutput out(fd.get());
   if (auto packed = pack::compress_only(dir, out, preset); !packed) {
-    return std::unexpected(package::Error(packed.error()));
+    return std::unexpected(std::move(packed.error()));
   }
-  if (!fd.close()) return std::unexpected(package::Error(IoError::from_errno(errno)));
+  if (!fd.close()) return std::unexpected(IoError::from_errno(errno));
   return {};
 }
-
-}  // namespace
 
 PackSecret::~PackSecret() {
   base::secure_zero(
@@ -204,7 +204,8 @@ std::expected<ClipPackage, package::Error> pack_to_path_with_secret(ClipBundle b
   } else if (auto packed =
                  compress_plain_file(package.bundle.path(), artifact->path, preset.preset);
              !packed) {
-    return std::unexpected(packed.error());
+    return std::unexpected(
+        std::visit([](auto& e) { return package::Error(std::move(e)); }, packed.error()));
   }
   return package;
 }
@@ -312,14 +313,18 @@ std::expected<ClipBundle, package::Error> unpack_from_bytes(
   return finish_unpack(std::move(*staging), target);
 }
 
-std::optional<std::string> pack_file_id(const fs::path& pack_path, std::string_view ext) {
+std::optional<std::string> pack_file_stem(const fs::path& pack_path, std::string_view ext) {
   const std::string name = pack_path.filename().string();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || std::string_view(name).substr(dot + 1) != ext) {
     return std::nullopt;
   }
-  std::string stem = name.substr(0, dot);
-  if (!base::text::is_valid_utf8(stem)) return std::nullopt;
+  return name.substr(0, dot);
+}
+
+std::optional<std::string> pack_file_id(const fs::path& pack_path, std::string_view ext) {
+  auto stem = pack_file_stem(pack_path, ext);
+  if (!stem || !base::text::is_valid_utf8(*stem)) return std::nullopt;
   return stem;
 }
 

@@ -21,9 +21,11 @@
 #include "components/base/bytes.h"
 #include "components/base/crypto/hash_blake3.h"
 #include "components/kit/file/bundle/storage.h"
+#include "components/kit/file/doc/bundle.h"
 #include "components/kit/file/pack/error.h"
 #include "components/kit/file/pack/vnpack_reader.h"
 #include "components/kit/file/staging.h"
+#include "components/kit/file/template/bundle.h"
 
 namespace vantorel::kit::file::bundle {
 
@@ -158,6 +160,49 @@ std::expected<ClipBundle, package::Error> unpack_from_bytes(
     base::Bytes bytes, const std::filesystem::path& target,
     const std::optional<std::string>& password);
 
+// Writes a plain 7z pack of `dir` into a new (or truncated) file at `path` (0666 before the
+// umask). Errors: the I/O error of creating or closing the file, or the compression's pack error.
+std::expected<void, std::variant<clip::IoError, pack::Error>> compress_plain_file(
+    const std::filesystem::path& dir, const std::filesystem::path& path, std::uint32_t preset);
+
+// Docs and templates are always packed as 7z at this preset, whatever they hold.
+inline constexpr std::uint32_t kDocTemplatePreset = 3;
+
+// The result of packing a doc: `<artifact dir>/<id>.clipddarire` and the doc read while packing.
+struct ClipDdaRireage {
+  std::filesystem::path path;
+  doc::ClipDoc doc;
+};
+
+// The result of packing a template: `<artifact dir>/<id>.cliptplpack` and the template read
+// while packing.
+struct TemplateBundlePackage {
+  std::filesystem::path path;
+  template_::Template template_;
+};
+
+// Packs the doc bundle into a fresh artifact directory in `dest` (created when missing): a 7z
+// pack, encrypted under a non-empty `password`. Errors: Io (directories, the pack file), Pack,
+// those of reading the doc, InvalidDocBundle "Invalid doc id: <id>" for an id that cannot name
+// a file (see names_one_entry). The bundle directory is untouched.
+std::expected<ClipDdaRireage, doc::Error> pack_doc_bundle_to_path(
+    const doc::ClipDocBundle& bundle, const std::filesystem::path& dest,
+    const std::optional<std::string>& password);
+// Unpacks a 7z or stream pack of a doc bundle through a staging directory and publishes it at
+// `target`, replacing what stands there; a stream pack must carry the doc its header names.
+// Errors: Io (the pack cannot be inspected), Pack, and those of opening the staged bundle; the
+// target is untouched on failure.
+std::expected<doc::ClipDocBundle, doc::Error> unpack_doc_bundle_from_path(
+    const std::filesystem::path& pack_path, const std::filesystem::path& target,
+    const UnpackKeys& keys);
+// As the doc operations, for templates. Errors: Other naming the failing step, Pack.
+std::expected<TemplateBundlePackage, template_::TemplateError> pack_template_bundle_to_path(
+    const template_::ClipTemplateBundle& bundle, const std::filesystem::path& dest,
+    const std::optional<std::string>& password);
+std::expected<template_::ClipTemplateBundle, template_::TemplateError>
+unpack_template_bundle_from_path(const std::filesystem::path& pack_path,
+                                 const std::filesystem::path& target, const UnpackKeys& keys);
+
 class ClipPackageService {
  public:
   // Every device that exchanges packs must use the same salt (8 ASCII letters).
@@ -179,6 +224,20 @@ class ClipPackageService {
   std::expected<ClipBundle, package::Error> unpack(const std::filesystem::path& pack_path,
                                                    const std::filesystem::path& target) const;
 
+  // Packs a doc bundle keyed by the doc's id. Errors: those of pack_doc_bundle_to_path.
+  std::expected<ClipDdaRireage, doc::Error> pack_doc(const doc::ClipDocBundle& bundle,
+                                                     const std::filesystem::path& dest) const;
+  // Unpacks "<id>.clipddarire" at `target`, keyed by that id. Errors: InvalidDocBundle for
+  // another extension or a stem that is not UTF-8 (before anything is created), those of
+  // unpack_doc_bundle_from_path (logged).
+  std::expected<doc::ClipDocBundle, doc::Error> unpack_doc(
+      const std::filesystem::path& pack_path, const std::filesystem::path& target) const;
+  // As the doc operations, for templates and "<id>.cliptplpack"; a bad file name is Other.
+  std::expected<TemplateBundlePackage, template_::TemplateError> pack_template(
+      const template_::ClipTemplateBundle& bundle, const std::filesystem::path& dest) const;
+  std::expected<template_::ClipTemplateBundle, template_::TemplateError> unpack_template(
+      const std::filesystem::path& pack_path, const std::filesystem::path& target) const;
+
   // The keys of an unpack keyed by `id`.
   UnpackKeys unpack_keys(std::string_view id) const;
 
@@ -197,5 +256,9 @@ class ClipPackageService {
 // after the last dot that is not the first character) or the stem is not UTF-8.
 std::optional<std::string> pack_file_id(const std::filesystem::path& pack_path,
                                         std::string_view ext);
+// The stem of a pack file name "<stem>.<ext>" whatever its bytes; none when the extension
+// differs.
+std::optional<std::string> pack_file_stem(const std::filesystem::path& pack_path,
+                                          std::string_view ext);
 
 }  // namespace vantorel::kit::file::bundle

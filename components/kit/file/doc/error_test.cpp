@@ -43,5 +43,16 @@ TEST(DocError, TheKitErrorWrapsItAsDocWithTheDocumentRulesCode) {
   EXPECT_EQ(to_kit_error(Error::json("x")).code(), ClipErrorCode::SerializationError);
 }
 
+TEST(DocError, PackAndBundleFailuresTakeTheRuleOfWhatTheyCarry) {
+  EXPECT_EQ(doc_error_code(Error(pack::Error::password_not_available())),
+            ClipErrorCode::EncryptedNoPassword);
+  EXPECT_EQ(doc_error_code(Error(pack::Error::vnpack_identity_mismatch("a", "b"))),
+            ClipErrorCode::CorruptData);
+  EXPECT_EQ(doc_error_code(Error(bundle::Error::invalid_bundle("c"))), ClipErrorCode::CorruptData);
+  EXPECT_EQ(doc_error_code(Error(clip::IoError::from_errno(2))), ClipErrorCode::Internal);
+  EXPECT_EQ(to_kit_error(Error(pack::Error::password_not_available())).to_string(),
+            "Doc: Pack: PasswordNotAvailable");
+}
+
 }  // namespace
 }  // namespace vantorel::kit::file::doc

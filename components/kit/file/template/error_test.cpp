@@ -19,5 +19,16 @@ TEST(TemplateError, OtherIsInternalAndTheKitErrorWrapsItAsTemplate) {
   EXPECT_EQ(kit.code(), ClipErrorCode::Internal);
 }
 
+TEST(TemplateError, CheckingFailuresAreInvalidInputAndPackFailuresFollowThePackRule) {
+  using K = TemplateError::Kind;
+  EXPECT_EQ(template_error_code(TemplateError::empty_template()), ClipErrorCode::InvalidInput);
+  EXPECT_EQ(template_error_code(TemplateError::with_failure(K::ClipDataExtractError, "f", "m")),
+            ClipErrorCode::InvalidInput);
+  EXPECT_EQ(template_error_code(TemplateError::with_failure(K::PluginError, "p", "m")),
+            ClipErrorCode::Internal);
+  EXPECT_EQ(template_error_code(TemplateError(pack::Error::password_not_available())),
+            ClipErrorCode::EncryptedNoPassword);
+}
+
 }  // namespace
 }  // namespace vantorel::kit::file::template_

@@ -2,23 +2,35 @@
 
 #include <limits>
 
-#include "components/base/json/writer.h"
-#include "components/base/text/display.h"
+#include "components/kit/file/stored_json.h"
 
 namespace vantorel::kit::file::template_ {
 
-std::expected<db::TemplateRecord, TemplateError> Template::to_db_record() const {
-  std::optional<std::string> tags_json;
-  if (!tags.empty()) {
-    // The JSON writer replaces bytes that are not UTF-8, so writing cannot fail here.
-    std::string out = "[";
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-      if (i != 0) out += ',';
-      base::json::write_string(out, tags[i]);
-    }
-    out += ']';
-    tags_json = std::move(out);
+const TemplateSnapshot* Template::current_snapshot() const {
+  if (!current_snapshot_id) return nullptr;
+  for (const auto& snapshot : snapshots) {
+    if (snapshot.id == *current_snapshot_id) return &snapshot;
   }
+  return nullptr;
+}
+
+std::optional<std::string_view> Template::content() const {
+  const TemplateSnapshot* current = current_snapshot();
+  if (current == nullptr) return std::nullopt;
+  return std::string_view(current->content);
+}
+
+void Template::set_local_device_id(std::string device_id) {
+  for (auto& snapshot : snapshots) {
+    if (snapshot.device_id.empty()) snapshot.device_id = device_id;
+  }
+  local_device_id = std::move(device_id);
+}
+
+std::expected<db::TemplateRecord, TemplateError> Template::to_db_record() const {
+  // The JSON writer replaces bytes that are not UTF-8, so writing cannot fail here.
+  std::optional<std::string> tags_json;
+  if (!tags.empty()) tags_json = stored_json::compact(stored_json::string_list(tags));
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   return db::TemplateRecord{
       .id = id,

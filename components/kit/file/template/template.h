@@ -2,14 +2,15 @@
 
 // A template: a text with typed variables, kept as a list of snapshots (versions) one of which
 // is current, with a revision counter and a per-device version vector for the sync merge. Here:
-// the records and the template's row of the templates table. Plain value types; copies are
-// deep. Thread-compatible.
+// the records, the current text and the template's row of the templates table. Plain value
+// types; copies are deep. Thread-compatible.
 
 #include <cstdint>
 #include <expected>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/kit/db/models.h"
@@ -44,6 +45,14 @@ struct Template {
   std::uint64_t revision = 0;
   std::map<std::string, std::uint64_t> version_vector;
   std::string local_device_id;  // empty when not yet set
+
+  // The first snapshot whose id is current_snapshot_id; none when it is absent or names no
+  // snapshot.
+  const TemplateSnapshot* current_snapshot() const;
+  // The current snapshot's text.
+  std::optional<std::string_view> content() const;
+  // Gives every snapshot without a device this one and makes it the template's device.
+  void set_local_device_id(std::string device_id);
 
   // The template's templates-table row: tags as a compact JSON array (NULL when empty), the
   // revision as a signed value (at most its largest value), the local device id (NULL when

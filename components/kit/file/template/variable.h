@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -67,6 +68,16 @@ struct VariableSource {
     std::vector<std::string> args;
     friend bool operator==(const Plugin&, const Plugin&) = default;
   };
+  // A value typed by the user, without default, requirement or rule. (Spelled out: the variant
+  // cannot see UserInput's member defaults while this type is being declared.)
+  VariableSource() : value(UserInput{}) {}
+  // Each variant converts.
+  template <class Variant>
+  requires(std::is_same_v<Variant, UserInput> || std::is_same_v<Variant, Builtin> ||
+           std::is_same_v<Variant, ClipData> || std::is_same_v<Variant, Plugin>)
+      VariableSource(Variant v)
+      : value(std::move(v)) {}  // NOLINT(google-explicit-constructor)
+
   std::variant<UserInput, Builtin, ClipData, Plugin> value;
 
   friend bool operator==(const VariableSource&, const VariableSource&) = default;
