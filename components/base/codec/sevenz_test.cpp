@@ -13,6 +13,7 @@
 #include "components/base/codec/sevenz_internal.h"
 #include "components/base/crypto/random.h"
 #include "components/base/fs/fd.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,25 +21,8 @@ namespace vantorel::base::sevenz {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::TempDir;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Every regular file below `root` by relative name, and the directories with an empty value
-// marker, so two trees compare with one ==.
-std::map<std::string, std::string> tree(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(e.path(), root).generic_string();
-    out[name] = e.is_directory() ? std::string("<dir>") : read_file(e.path());
-  }
-  return out;
-}
 
 std::string random_text(std::size_t n) {
   const Bytes noise = random_bytes(n / 8 + 1);
@@ -131,8 +115,10 @@ TEST_P(SevenZRoundTrip, OursReadsItBackAnd7zzExtractsTheSameTree) {
 
   auto unpacked = unpack(archive, dir / "ours", v.password);
   ASSERT_TRUE(unpacked.has_value()) << unpacked.error().to_string();
-  const auto ours = tree(dir / "ours");
-  for (const auto& [name, content] : files) EXPECT_EQ(ours.at(name), content) << name;
+  const auto ours = testing::file_tree(dir / "ours");
+  for (const auto& [name, content] : files) {
+    EXPECT_TRUE(read_file(dir / "ours" / name) == content) << name;
+  }
   EXPECT_EQ(ours.at("data"), "<dir>");
 
   const std::string pw = "-p" + v.password;
@@ -143,7 +129,7 @@ TEST_P(SevenZRoundTrip, OursReadsItBackAnd7zzExtractsTheSameTree) {
       testing::run_process({"7zz", "x", pw, "-o" + (dir / "theirs").string(), file.string()});
   ASSERT_TRUE(extracted);
   ASSERT_EQ(extracted->exit_code, 0) << extracted->out;
-  EXPECT_EQ(tree(dir / "theirs"), ours);
+  EXPECT_EQ(testing::file_tree(dir / "theirs"), ours);
   EXPECT_EQ(fs::last_write_time(dir / "theirs" / "info.clipsummary"),
             fs::last_write_time(dir / "ours" / "info.clipsummary"));
 }

@@ -14,13 +14,7 @@ namespace vantorel::base::tar {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 Reader::Pull pull_from(const std::string& bytes) {
   auto pos = std::make_shared<std::size_t>(0);

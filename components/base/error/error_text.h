@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <variant>
 
 #include "components/base/text/display.h"
 
@@ -59,5 +60,47 @@ std::string wrapped_text(std::string_view name, std::string_view inner);
 std::string wrapped_debug(std::string_view name, std::string_view inner_debug);
 // "Name(\"text\")": a variant that carries a text, with the text quoted as debug output quotes.
 std::string quoted_debug(std::string_view name, std::string_view text);
+
+// The texts of a variant named `name` that carries one payload of an error's payload union:
+// nothing (std::monostate) gives the bare name; a text or a path is shown as it is and quoted in
+// the debug text; an error of ours gives its own two texts; a value with only a display text
+// (a reader's message) is quoted in the debug text.
+template <class P>
+std::string payload_text(std::string_view name, const P& payload) {
+  if constexpr (std::is_same_v<P, std::monostate>) {
+    return std::string(name);
+  } else if constexpr (std::is_same_v<P, std::filesystem::path>) {
+    return wrapped_text(name, payload.string());
+  } else if constexpr (std::is_convertible_v<const P&, std::string_view>) {
+    return wrapped_text(name, payload);
+  } else {
+    return wrapped_text(name, payload.to_string());
+  }
+}
+
+template <class P>
+std::string payload_debug(std::string_view name, const P& payload) {
+  if constexpr (std::is_same_v<P, std::monostate>) {
+    return std::string(name);
+  } else if constexpr (std::is_same_v<P, std::filesystem::path>) {
+    return quoted_debug(name, payload.string());
+  } else if constexpr (std::is_convertible_v<const P&, std::string_view>) {
+    return quoted_debug(name, payload);
+  } else if constexpr (DescribedError<P>) {
+    return wrapped_debug(name, payload.debug_string());
+  } else {
+    return quoted_debug(name, payload.to_string());
+  }
+}
+
+// The same over a whole payload union.
+template <class... P>
+std::string payload_text(std::string_view name, const std::variant<P...>& payload) {
+  return std::visit([&](const auto& p) { return payload_text(name, p); }, payload);
+}
+template <class... P>
+std::string payload_debug(std::string_view name, const std::variant<P...>& payload) {
+  return std::visit([&](const auto& p) { return payload_debug(name, p); }, payload);
+}
 
 }  // namespace vantorel::base::error

@@ -12,13 +12,7 @@ namespace vantorel::kit::file {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_file;
 
 // Names in `dir` other than `keep`: staging or backup leftovers.
 std::vector<std::string> leftovers(const fs::path& dir, const std::string& keep) {

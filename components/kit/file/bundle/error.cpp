@@ -40,11 +40,20 @@ constexpr base::error::KindTable<InvalidKind, InvalidKind::NoParent> kInvalidKin
     {InvalidKind::NoParent, "No parent"},
 }};
 
-std::string_view summary_field_text(SummaryFiled field) {
+}  // namespace
+
+std::string Error::EmptyField::to_string() const {
   return field == SummaryFiled::Id ? "id" : "descriptor";
 }
 
-}  // namespace
+std::string Error::EmptyField::debug_string() const {
+  return field == SummaryFiled::Id ? "Id" : "Descriptor";
+}
+
+std::string PathError::debug_string() const {
+  return fmt::format("PathError {{ kind: {}, path: {:?} }}", kInvalidKinds.name(kind),
+                     path.string());
+}
 
 std::string PathError::to_string() const {
   return fmt::format("{} - Path: {}", kInvalidKinds.name(kind), path.string());
@@ -63,49 +72,15 @@ foundation::errors::Error to_kit_error(const Error& error) {
 
 std::string Error::to_string() const {
   const std::string_view name = kKinds.name(kind_);
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, SummaryFiled>) {
-          return base::error::wrapped_text(name, summary_field_text(p));
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::wrapped_text(name, p);
-        } else if constexpr (std::is_same_v<P, std::filesystem::path>) {
-          return base::error::wrapped_text(name, p.string());
-        } else if constexpr (std::is_same_v<P, clip::IoError>) {
-          return kind_ == K::Persist
-                     ? base::error::wrapped_text(
-                           name, "failed to persist temporary file: " + p.to_string())
-                     : base::error::wrapped_text(name, p.to_string());
-        } else {
-          return base::error::wrapped_text(name, p.to_string());
-        }
-      },
-      payload_);
+  if (kind_ == K::Persist) {
+    return base::error::wrapped_text(
+        name, "failed to persist temporary file: " + std::get<clip::IoError>(payload_).to_string());
+  }
+  return base::error::payload_text(name, payload_);
 }
 
 std::string Error::debug_string() const {
-  const std::string_view name = kKinds.name(kind_);
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, SummaryFiled>) {
-          return base::error::wrapped_debug(name, p == SummaryFiled::Id ? "Id" : "Descriptor");
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::quoted_debug(name, p);
-        } else if constexpr (std::is_same_v<P, std::filesystem::path>) {
-          return base::error::quoted_debug(name, p.string());
-        } else if constexpr (std::is_same_v<P, PathError>) {
-          return base::error::wrapped_debug(
-              name, fmt::format("PathError {{ kind: {}, path: {:?} }}", kInvalidKinds.name(p.kind),
-                                p.path.string()));
-        } else if constexpr (std::is_same_v<P, base::json::Error>) {
-          return base::error::quoted_debug(name, p.to_string());
-        } else {
-          return base::error::wrapped_debug(name, base::error::debug_text(p));
-        }
-      },
-      payload_);
+  return base::error::payload_debug(kKinds.name(kind_), payload_);
 }
 
 }  // namespace vantorel::kit::file::bundle

@@ -32,6 +32,8 @@ struct PathError {
   InvalidKind kind;
   std::filesystem::path path;
   std::string to_string() const;
+  // "PathError { kind: Not directory, path: \"/x\" }".
+  std::string debug_string() const;
 };
 
 // Which required summary field is empty.
@@ -60,7 +62,7 @@ class Error {
   // A rename of a temporary file that failed (the temporary file is already removed).
   static Error persist(clip::IoError e) { return Error(Kind::Persist, std::move(e)); }
   static Error invalid_summary_filed(SummaryFiled field) {
-    return Error(Kind::InvalidSummaryFiled, field);
+    return Error(Kind::InvalidSummaryFiled, EmptyField{field});
   }
   static Error invalid_file(std::string text) { return Error(Kind::InvalidFile, std::move(text)); }
   static Error invalid_bundle(std::string clip_id) {
@@ -85,8 +87,14 @@ class Error {
   std::string debug_string() const;
 
  private:
-  using Payload = std::variant<clip::Error, base::json::Error, clip::IoError, PathError,
-                               SummaryFiled, std::string, std::filesystem::path>;
+  // The field an InvalidSummaryFiled names: "id" or "descriptor"; Id or Descriptor when debugged.
+  struct EmptyField {
+    SummaryFiled field;
+    std::string to_string() const;
+    std::string debug_string() const;
+  };
+  using Payload = std::variant<clip::Error, base::json::Error, clip::IoError, PathError, EmptyField,
+                               std::string, std::filesystem::path>;
   Error(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
 
   Kind kind_;

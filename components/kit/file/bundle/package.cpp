@@ -97,35 +97,11 @@ PackSecret::~PackSecret() {
 }
 
 std::string package::Error::to_string() const {
-  const std::string_view name = kKinds.name(kind_);
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, std::monostate>) {
-          return std::string(name);
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::wrapped_text(name, p);
-        } else {
-          return base::error::wrapped_text(name, p.to_string());
-        }
-      },
-      payload_);
+  return base::error::payload_text(kKinds.name(kind_), payload_);
 }
 
 std::string package::Error::debug_string() const {
-  const std::string_view name = kKinds.name(kind_);
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, std::monostate>) {
-          return std::string(name);
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::quoted_debug(name, p);
-        } else {
-          return base::error::wrapped_debug(name, base::error::debug_text(p));
-        }
-      },
-      payload_);
+  return base::error::payload_debug(kKinds.name(kind_), payload_);
 }
 
 foundation::errors::ClipErrorCode package::package_error_code(const Error& error) {

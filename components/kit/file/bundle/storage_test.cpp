@@ -16,14 +16,8 @@ namespace vantorel::kit::file::bundle {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
 using testing::TempDir;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 clip::ClipData memory_data(std::string_view type, std::string_view bytes) {
   return {clip::ClipDescriptor(std::string(type)),

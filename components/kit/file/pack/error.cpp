@@ -44,6 +44,10 @@ constexpr std::string_view kKeyMaterialText =
 
 std::string_view kind_name(Error::Kind kind) { return kKinds.name(kind); }
 
+std::string Error::Mismatch::to_string() const {
+  return fmt::format("package declares {}, but carries {}", expected, actual);
+}
+
 bool Error::has_cause() const { return kKinds[kind_].cause; }
 
 foundation::errors::ClipErrorCode pack_error_code(const Error& error) {
@@ -57,45 +61,19 @@ std::string Error::to_string() const {
       return base::error::wrapped_text(name, kAeadText);
     case K::VnPackKeyMaterialRequired:
       return base::error::wrapped_text(name, kKeyMaterialText);
-    case K::VnPackIdentityMismatch: {
-      const auto& m = std::get<Mismatch>(payload_);
-      return fmt::format("{}: package declares {}, but carries {}", name, m.expected, m.actual);
-    }
     default:
       break;
   }
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, std::monostate> || std::is_same_v<P, Mismatch>) {
-          return std::string(name);
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::wrapped_text(name, p);
-        } else {
-          return base::error::wrapped_text(name, p.to_string());
-        }
-      },
-      payload_);
+  return base::error::payload_text(name, payload_);
 }
 
 std::string Error::debug_string() const {
   const std::string_view name = kKinds.name(kind_);
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, std::monostate>) {
-          return kind_ == K::Aead ? base::error::wrapped_debug(name, "Error") : std::string(name);
-        } else if constexpr (std::is_same_v<P, Mismatch>) {
-          return fmt::format("{} {{ expected: {:?}, actual: {:?} }}", name, p.expected, p.actual);
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::quoted_debug(name, p);
-        } else if constexpr (std::is_same_v<P, base::json::Error>) {
-          return base::error::quoted_debug(name, p.to_string());
-        } else {
-          return base::error::wrapped_debug(name, base::error::debug_text(p));
-        }
-      },
-      payload_);
+  if (kind_ == K::Aead) return base::error::wrapped_debug(name, "Error");
+  if (const auto* m = std::get_if<Mismatch>(&payload_)) {
+    return fmt::format("{} {{ expected: {:?}, actual: {:?} }}", name, m->expected, m->actual);
+  }
+  return base::error::payload_debug(name, payload_);
 }
 
 }  // namespace vantorel::kit::file::pack

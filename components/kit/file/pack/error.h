@@ -38,6 +38,8 @@ class Error {
   struct Mismatch {
     std::string expected;
     std::string actual;
+    // "package declares {expected}, but carries {actual}".
+    std::string to_string() const;
   };
 
   // I/O, JSON and archive failures convert implicitly, so pack code passes them on unnamed.
