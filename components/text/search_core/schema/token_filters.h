@@ -18,53 +18,53 @@ using effective_tokenizer::Token;
 using effective_tokenizer::Tokenizer;
 using effective_tokenizer::TokenStream;
 
-class NonAsciiFilterStream final : public TokenStream {
+// A stream that passes on the token of the stream it wraps, after its own advance has looked
+// at it.
+class FilterStream : public TokenStream {
  public:
-  explicit NonAsciiFilterStream(std::unique_ptr<TokenStream> inner) : inner_(std::move(inner)) {}
+  explicit FilterStream(std::unique_ptr<TokenStream> inner) : inner_(std::move(inner)) {}
+
+  const Token& token() const final { return inner_->token(); }
+  Token& token_mut() final { return inner_->token_mut(); }
+
+ protected:
+  std::unique_ptr<TokenStream> inner_;
+};
+
+// A tokenizer whose streams are those of the tokenizer it wraps inside a `Stream`.
+template <typename Stream>
+class FilterWrapper final : public Tokenizer {
+ public:
+  explicit FilterWrapper(std::unique_ptr<Tokenizer> inner) : inner_(std::move(inner)) {}
+
+  std::unique_ptr<TokenStream> token_stream(std::string_view text) const override {
+    return std::make_unique<Stream>(inner_->token_stream(text));
+  }
+  std::unique_ptr<Tokenizer> clone() const override {
+    return std::make_unique<FilterWrapper>(inner_->clone());
+  }
+
+ private:
+  std::unique_ptr<Tokenizer> inner_;
+};
+
+class NonAsciiFilterStream final : public FilterStream {
+ public:
+  using FilterStream::FilterStream;
 
   // Advances the inner stream until it yields a token that is not pure ASCII; false when the
   // inner stream ends.
   bool advance() override;
-  const Token& token() const override { return inner_->token(); }
-  Token& token_mut() override { return inner_->token_mut(); }
-
- private:
-  std::unique_ptr<TokenStream> inner_;
 };
 
-class NonAsciiFilterWrapper final : public Tokenizer {
+class LowerCaseFilterStream final : public FilterStream {
  public:
-  explicit NonAsciiFilterWrapper(std::unique_ptr<Tokenizer> inner) : inner_(std::move(inner)) {}
-
-  std::unique_ptr<TokenStream> token_stream(std::string_view text) const override;
-  std::unique_ptr<Tokenizer> clone() const override;
-
- private:
-  std::unique_ptr<Tokenizer> inner_;
-};
-
-class LowerCaseFilterStream final : public TokenStream {
- public:
-  explicit LowerCaseFilterStream(std::unique_ptr<TokenStream> inner)
-      : inner_(std::move(inner)) {}
+  using FilterStream::FilterStream;
 
   bool advance() override;
-  const Token& token() const override { return inner_->token(); }
-  Token& token_mut() override { return inner_->token_mut(); }
-
- private:
-  std::unique_ptr<TokenStream> inner_;
 };
 
-class LowerCaseFilterWrapper final : public Tokenizer {
- public:
-  explicit LowerCaseFilterWrapper(std::unique_ptr<Tokenizer> inner) : inner_(std::move(inner)) {}
-
-  std::unique_ptr<TokenStream> token_stream(std::string_view text) const override;
-  std::unique_ptr<Tokenizer> clone() const override;
-
- private:
-  std::unique_ptr<Tokenizer> inner_;
-};
+using NonAsciiFilterWrapper = FilterWrapper<NonAsciiFilterStream>;
+using LowerCaseFilterWrapper = FilterWrapper<LowerCaseFilterStream>;
 
 }  // namespace vantorel::text::search_core::schema

@@ -48,6 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\u0130X",
                   {token("i\u0307x", 0, 3, 0)}},
         ChainCase{"BigramsTooShort", bigram_chain, "A", {}},
+        ChainCase{"AsciiBigramsLowerCased",
+                  bigram_chain,
+                  "Ab_",
+                  {token("ab", 0, 2, 0), token("b_", 1, 3, 1)}},
         // The position of a unigram that passes is its character index.
         ChainCase{"UnigramsDropAscii", unigram_chain, "a\u4e2db", {token("\u4e2d", 1, 4, 1)}},
         ChainCase{"UnigramsOfAsciiText", unigram_chain, "hello", {}},
