@@ -22,7 +22,7 @@ namespace text = base::text;
 
 // A text with many http matches that are no links would make the link search try a candidate,
 // up to the end of the text, at every one of them; past this many the search gives up.
-constexpr int kMaxLinkCandidates = 64;
+constexpr int kMaxLinkCandidates = 32;
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -364,19 +364,19 @@ bool is_code(std::string_view t, bool json) {
 // and unbalanced closing brackets cut off.
 std::string_view link_candidate(std::string_view text, std::size_t start) {
   constexpr std::string_view kStoppers = "\"'<>`";
+  constexpr std::array<std::pair<char, char>, 3> kPairs = {{{'(', ')'}, {'[', ']'}, {'{', '}'}}};
+  std::array<std::size_t, 3> open{};
+  std::array<std::size_t, 3> close{};
   std::size_t end = start;
-  while (end < text.size() && text[end] >= 0x21 && text[end] <= 0x7E &&
-         kStoppers.find(text[end]) == std::string_view::npos) {
-    ++end;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (c < 0x21 || c > 0x7E || kStoppers.find(c) != std::string_view::npos) break;
+    for (std::size_t k = 0; k < kPairs.size(); ++k) {
+      open[k] += c == kPairs[k].first;
+      close[k] += c == kPairs[k].second;
+    }
   }
   std::string_view candidate = text.substr(start, end - start);
-  constexpr std::array<std::pair<char, char>, 3> kPairs = {{{'(', ')'}, {'[', ']'}, {'{', '}'}}};
-  std::array<std::ptrdiff_t, 3> open{};
-  std::array<std::ptrdiff_t, 3> close{};
-  for (std::size_t k = 0; k < kPairs.size(); ++k) {
-    open[k] = std::ranges::count(candidate, kPairs[k].first);
-    close[k] = std::ranges::count(candidate, kPairs[k].second);
-  }
   constexpr std::string_view kTrailing = ",.:;!?";
   while (!candidate.empty()) {
     const char last = candidate.back();
