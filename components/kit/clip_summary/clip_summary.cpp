@@ -52,10 +52,7 @@ bool is_suspicious_name(std::string_view name) {
 
 void log_rejected(const ClipFileSummary& file, std::string_view reason) {
   const std::string_view id = short_id(file.id);
-  base::log::warn(kLogTarget,
-                  {{"event", "file_entry.rejected"},
-                   {"reason", reason},
-                   {"file", id}},
+  base::log::warn(kLogTarget, {{"event", "file_entry.rejected"}, {"reason", reason}, {"file", id}},
                   "counted as an external file");
 }
 

@@ -24,12 +24,14 @@ namespace log = base::log;
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
 ClipEntrySummary data_entry(std::uint64_t size, std::string id = "data-id") {
-  return {ClipEntrySummary::Data{{std::move(id), clip::ClipDescriptor("public.utf8-plain-text"), size}}};
+  return {ClipEntrySummary::Data{
+      {std::move(id), clip::ClipDescriptor("public.utf8-plain-text"), size}}};
 }
 
 ClipEntrySummary file_entry(std::optional<std::string> name, std::uint64_t size,
                             std::string id = "file-id-0001") {
-  return {ClipEntrySummary::File{{std::move(id), clip::ClipDescriptor("public.file-url"), size, std::move(name)}}};
+  return {ClipEntrySummary::File{
+      {std::move(id), clip::ClipDescriptor("public.file-url"), size, std::move(name)}}};
 }
 
 ClipSummary summary_of(std::vector<std::vector<ClipEntrySummary>> items) {
@@ -56,7 +58,8 @@ TEST(ClipSummaryFigures, LogicalContentSizeAddsEveryDeclaredSize) {
        543},
       {"exactly the largest count", {{data_entry(kMax - 1), data_entry(1)}}, kMax},
       {"two data entries past 64 bits", {{data_entry(kMax), data_entry(1)}}, std::nullopt},
-      {"file entries overflow too", {{file_entry("a", kMax / 2 + 1)}, {file_entry("b", kMax / 2 + 1)}},
+      {"file entries overflow too",
+       {{file_entry("a", kMax / 2 + 1)}, {file_entry("b", kMax / 2 + 1)}},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -73,10 +76,10 @@ TEST(ClipSummaryFigures, LogicalContentSizeAddsEveryDeclaredSize) {
 }
 
 TEST(ClipSummaryFigures, FilesKeepItemThenEntryOrderAndSkipData) {
-  const ClipSummary summary = summary_of({{data_entry(1), file_entry("a", 1, "id-a")},
-                                          {},
-                                          {file_entry("b", 2, "id-b"), data_entry(2),
-                                           file_entry(std::nullopt, 3, "id-c")}});
+  const ClipSummary summary = summary_of(
+      {{data_entry(1), file_entry("a", 1, "id-a")},
+       {},
+       {file_entry("b", 2, "id-b"), data_entry(2), file_entry(std::nullopt, 3, "id-c")}});
   std::vector<std::string> ids;
   for (const ClipFileSummary& file : summary.files()) ids.push_back(file.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"id-a", "id-b", "id-c"}));
@@ -116,7 +119,11 @@ TEST(ClipSummaryStoredBytes, CountsDataAndListedFilesByDeclaredSize) {
        {{data_entry(7), file_entry("a.txt", 1000)}},
        1007},
       {"file not listed is not counted", {"a.txt"}, true, {{file_entry("b.txt", 1000)}}, 0},
-      {"no files directory counts no file", {}, false, {{data_entry(2), file_entry("a.txt", 9)}}, 2},
+      {"no files directory counts no file",
+       {},
+       false,
+       {{data_entry(2), file_entry("a.txt", 9)}},
+       2},
       {"empty files directory counts no file", {}, true, {{file_entry("a.txt", 9)}}, 0},
       {"empty name is never found", {"a.txt"}, true, {{file_entry("", 9)}}, 0},
       {"composed name, decomposed on disk", {decomposed}, true, {{file_entry(composed, 30)}}, 30},
@@ -168,9 +175,8 @@ TEST(ClipSummaryStoredBytes, RejectedNamesAreLoggedAndNotCounted) {
     EXPECT_EQ(records[0].target, "vantorel_kit::clip_summary");
     EXPECT_EQ(records[0].message, "counted as an external file");
     EXPECT_EQ(records[0].fields,
-              (std::vector<log::Field>{{"event", "file_entry.rejected"},
-                                       {"reason", c.reason},
-                                       {"file", c.logged_id}}));
+              (std::vector<log::Field>{
+                  {"event", "file_entry.rejected"}, {"reason", c.reason}, {"file", c.logged_id}}));
   }
 }
 

@@ -47,7 +47,7 @@ struct ClipTextPreviewItem {
 
 struct ClipPlainTextPreviewItem {
   clip::ClipData data;
-  std::string value;  // the head of the text
+  std::string value;                  // the head of the text
   std::vector<TextSegment> segments;  // codes first, then URLs, each in the order found
   std::uint64_t bytes_read = 0;
   std::uint64_t bytes_total = 0;

@@ -54,14 +54,6 @@ inline const auto& segment_visitor() {
   return v;
 }
 
-inline const auto& color_visitor() {
-  static const auto v = bj::record<ClipColor>(
-      "ClipColor", bj::field("color", &ClipColor::color, bj::read_string),
-      bj::field("title_hex", &ClipColor::title_hex, bj::read_string),
-      bj::field("content_hex", &ClipColor::content_hex, bj::read_string));
-  return v;
-}
-
 // A ClipUrl with the clip model's data form inside.
 inline const auto& url_form() {
   static const auto v = bj::codec(
@@ -70,10 +62,10 @@ inline const auto& url_form() {
             d, [](auto& inner) { return clip::json::read_data(inner); });
       },
       [](std::string& out, const ClipUrl& url) {
-        foundation::types::serialize_clip_url(
-            out, url, [](std::string& o, const clip::ClipData& data) {
-              clip::json::data_visitor().write(o, data);
-            });
+        foundation::types::serialize_clip_url(out, url,
+                                              [](std::string& o, const clip::ClipData& data) {
+                                                clip::json::data_visitor().write(o, data);
+                                              });
       });
   return v;
 }
@@ -91,8 +83,7 @@ inline const auto& text_preview_visitor() {
 inline const auto& plain_text_preview_visitor() {
   using T = ClipPlainTextPreviewItem;
   static const auto v = bj::record<T>(
-      "ClipPlainTextPreviewItem",
-      bj::field("data", &T::data, bj::ref(clip::json::data_visitor())),
+      "ClipPlainTextPreviewItem", bj::field("data", &T::data, bj::ref(clip::json::data_visitor())),
       bj::field("value", &T::value, bj::read_string),
       bj::field("segments", &T::segments, bj::vec(bj::ref(segment_visitor()))),
       bj::field("bytes_read", &T::bytes_read, bj::read_u64),
@@ -108,7 +99,8 @@ inline const auto& code_preview_visitor() {
       "ClipCodePreviewItem", bj::field("data", &T::data, bj::ref(clip::json::data_visitor())),
       bj::field("value", &T::value, bj::read_string),
       bj::field("language", &T::language, bj::read_string),
-      bj::field("language_color", &T::language_color, bj::optional(bj::ref(color_visitor())),
+      bj::field("language_color", &T::language_color,
+                bj::optional(bj::ref(foundation::types::clip_color_form())),
                 bj::Presence::kOptional),
       bj::field("bytes_read", &T::bytes_read, bj::read_u64),
       bj::field("bytes_total", &T::bytes_total, bj::read_u64),
@@ -133,8 +125,8 @@ auto kind_visitor(std::string_view name, F form) {
 }
 
 inline const auto& rich_text_kind() {
-  static const auto v = kind_visitor<ClipPreviewItem::RichText>(
-      "ClipPreviewItem::RichText", bj::ref(text_preview_visitor()));
+  static const auto v = kind_visitor<ClipPreviewItem::RichText>("ClipPreviewItem::RichText",
+                                                                bj::ref(text_preview_visitor()));
   return v;
 }
 inline const auto& plain_text_kind() {
@@ -148,8 +140,8 @@ inline const auto& image_kind() {
   return v;
 }
 inline const auto& video_kind() {
-  static const auto v = kind_visitor<ClipPreviewItem::Video>(
-      "ClipPreviewItem::Video", bj::ref(clip::json::data_visitor()));
+  static const auto v = kind_visitor<ClipPreviewItem::Video>("ClipPreviewItem::Video",
+                                                             bj::ref(clip::json::data_visitor()));
   return v;
 }
 inline const auto& files_kind() {
@@ -158,12 +150,13 @@ inline const auto& files_kind() {
   return v;
 }
 inline const auto& color_kind() {
-  static const auto v =
-      kind_visitor<ClipPreviewItem::Color>("ClipPreviewItem::Color", bj::ref(color_visitor()));
+  static const auto v = kind_visitor<ClipPreviewItem::Color>(
+      "ClipPreviewItem::Color", bj::ref(foundation::types::clip_color_form()));
   return v;
 }
 inline const auto& url_kind() {
-  static const auto v = kind_visitor<ClipPreviewItem::Url>("ClipPreviewItem::Url", bj::ref(url_form()));
+  static const auto v =
+      kind_visitor<ClipPreviewItem::Url>("ClipPreviewItem::Url", bj::ref(url_form()));
   return v;
 }
 inline const auto& code_kind() {

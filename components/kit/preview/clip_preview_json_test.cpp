@@ -18,7 +18,8 @@ constexpr std::string_view kData =
     R"({"descriptor":{"type":"public.utf8-plain-text"},"storage":{"in_memory":[104,105]}})";
 constexpr std::string_view kFile =
     R"({"descriptor":{"type":"public.data"},"asset":{"reference":{"id":{"query":"q"},"path":{"unix":"/a"},"type":"file","size":1},"file":null}})";
-constexpr std::string_view kColor = R"({"color":"red","title_hex":"#000000","content_hex":"#FF0000"})";
+constexpr std::string_view kColor =
+    R"({"color":"red","title_hex":"#000000","content_hex":"#FF0000"})";
 
 bj::Result<std::vector<ClipPreviewItem>> from_text(std::string_view text) {
   return bj::from_text(text, [](auto& d) { return json::read_previews(d); });
@@ -43,8 +44,9 @@ std::string to_json(const std::vector<ClipPreviewItem>& previews) {
 // One preview of every kind, in the exact form the writer produces.
 std::vector<std::string> every_kind() {
   return {
-      fmt::format(R"({{"rich_text":{{"inner":{{"data":{},"value":"hi","bytes_read":2,"bytes_total":2}}}}}})",
-                  kData),
+      fmt::format(
+          R"({{"rich_text":{{"inner":{{"data":{},"value":"hi","bytes_read":2,"bytes_total":2}}}}}})",
+          kData),
       fmt::format(
           R"({{"plain_text":{{"inner":{{"data":{},"value":"hi 1234 x.io","segments":[{{"type":"captcha","value":"1234","description":"1234"}},{{"type":"url","value":"https://x.io/","description":"https://x.io/"}}],"bytes_read":12,"bytes_total":300,"lines":4,"graphemes":290}}}}}})",
           kData),
@@ -115,8 +117,7 @@ TEST(ClipPreviewJson, AcceptedFormsAreWrittenInTheOneForm) {
     std::string written;
   };
   const Case cases[] = {
-      {"extra key beside inner",
-       fmt::format(R"([{{"video":{{"x":[1,{{}}],"inner":{}}}}}])", kData),
+      {"extra key beside inner", fmt::format(R"([{{"video":{{"x":[1,{{}}],"inner":{}}}}}])", kData),
        fmt::format(R"([{{"video":{{"inner":{}}}}}])", kData)},
       {"unknown key in a record and keys in any order",
        fmt::format(
@@ -192,8 +193,7 @@ TEST(ClipPreviewJson, RefusedInputsNameTheProblem) {
        "`files`, `color`, `url`, `code`"},
       {"payload of the wrong type", R"([{"color":"red"}])", "expected struct variant"},
       {"inner missing", R"([{"color":{"outer":1}}])", "missing field `inner`"},
-      {"inner twice",
-       fmt::format(R"([{{"color":{{"inner":{},"inner":{}}}}}])", kColor, kColor),
+      {"inner twice", fmt::format(R"([{{"color":{{"inner":{},"inner":{}}}}}])", kColor, kColor),
        "duplicate field `inner`", "t", "t"},
       {"required field missing",
        fmt::format(R"([{{"image":{{"inner":{{"data":{},"bytes_total":1,"width":2}}}}}}])", kData),
@@ -214,16 +214,19 @@ TEST(ClipPreviewJson, RefusedInputsNameTheProblem) {
            kData),
        "4294967296"},
       {"negative size",
-       fmt::format(R"([{{"image":{{"inner":{{"data":{},"bytes_total":-1,"width":1,"height":3}}}}}}])",
-                   kData),
+       fmt::format(
+           R"([{{"image":{{"inner":{{"data":{},"bytes_total":-1,"width":1,"height":3}}}}}}])",
+           kData),
        "-1"},
       {"fractional size",
-       fmt::format(R"([{{"image":{{"inner":{{"data":{},"bytes_total":1.5,"width":1,"height":3}}}}}}])",
-                   kData),
+       fmt::format(
+           R"([{{"image":{{"inner":{{"data":{},"bytes_total":1.5,"width":1,"height":3}}}}}}])",
+           kData),
        "1.5"},
       {"null string",
-       fmt::format(R"([{{"rich_text":{{"inner":{{"data":{},"value":null,"bytes_read":0,"bytes_total":0}}}}}}])",
-                   kData),
+       fmt::format(
+           R"([{{"rich_text":{{"inner":{{"data":{},"value":null,"bytes_read":0,"bytes_total":0}}}}}}])",
+           kData),
        "expected a string"},
       {"record array too short", fmt::format(R"([{{"image":{{"inner":[{},1,2]}}}}])", kData),
        "invalid length 3, expected struct ClipImagePreviewItem with 4 elements"},
