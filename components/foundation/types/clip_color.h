@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/base/json/deserialize.h"
+
 namespace vantorel::foundation::types {
 
 // Why a stored value could not be read: "missing field `color`", "duplicate field `color`",
@@ -41,6 +43,16 @@ struct ClipColor {
 
   friend bool operator==(const ClipColor&, const ClipColor&) = default;
 };
+
+// The form of a ClipColor for the base::json readers and writer (records that embed it).
+inline const auto& clip_color_form() {
+  namespace bj = base::json;
+  static const auto v =
+      bj::record<ClipColor>("ClipColor", bj::field("color", &ClipColor::color, bj::read_string),
+                            bj::field("title_hex", &ClipColor::title_hex, bj::read_string),
+                            bj::field("content_hex", &ClipColor::content_hex, bj::read_string));
+  return v;
+}
 
 // The relative luminance of an sRGB colour (0 for black to 1 for white).
 double relative_luminance(std::uint8_t red, std::uint8_t green, std::uint8_t blue);

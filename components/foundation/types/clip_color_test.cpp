@@ -54,5 +54,29 @@ TEST(ClipColor, RefusesBadShapesWithClearTexts) {
   EXPECT_FALSE(ClipColor::parse("{not json"));
 }
 
+TEST(ClipColor, EmbeddedFormReadsBothShapesAndWritesKeysInOrder) {
+  const ClipColor expected{"red", "#FFFFFF", "#FF0000"};
+  auto read = [](std::string_view text) {
+    return base::json::from_text(text, [](auto& d) { return clip_color_form()(d); });
+  };
+  EXPECT_EQ(read(R"({"content_hex":"#FF0000","x":[1],"title_hex":"#FFFFFF","color":"red"})"),
+            expected);
+  EXPECT_EQ(read(R"(["red","#FFFFFF","#FF0000"])"), expected);
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {R"({"color":"red","title_hex":"#FFFFFF"})", "missing field `content_hex`"},
+      {R"({"color":"a","color":"b","title_hex":"#FFFFFF","content_hex":"#FF0000"})",
+       "duplicate field `color`"},
+      {R"(["red","#FFFFFF"])", "invalid length 2, expected struct ClipColor with 3 elements"},
+  };
+  for (const auto& [text, error] : refused) {
+    auto r = read(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_NE(r.error().to_string().find(error), std::string::npos) << r.error().to_string();
+  }
+  std::string out;
+  clip_color_form().write(out, expected);
+  EXPECT_EQ(out, R"({"color":"red","title_hex":"#FFFFFF","content_hex":"#FF0000"})");
+}
+
 }  // namespace
 }  // namespace vantorel::foundation::types

@@ -6,6 +6,9 @@
 // everything they hold; copies are deep and independent. Thread-compatible.
 
 #include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -72,12 +75,35 @@ struct ClipContentSummary {
   friend bool operator==(const ClipContentSummary&, const ClipContentSummary&) = default;
 };
 
+// The declared sizes of a summary's entries add up to more than 64 bits can hold.
+struct LogicalContentSizeError {
+  std::string to_string() const { return "declared length sum overflowed u64"; }
+  friend bool operator==(const LogicalContentSizeError&, const LogicalContentSizeError&) = default;
+};
+
 struct ClipSummary {
   std::string id;  // the clip's content id; names its bundle directory
   clip::ClipSource source;
   ClipContentSummary content;
 
+  // The sum of the declared sizes of every entry, data and file alike; 0 without items.
+  std::expected<std::uint64_t, LogicalContentSizeError> logical_content_size() const;
+
+  // The bytes the bundle at `bundle_dir` holds for the clip: every data entry's size, plus the
+  // declared size of each file entry whose name is listed in the bundle's "files" directory
+  // (as stored or in normalisation form C, either side). Never fails: an unlistable directory
+  // counts no file; a file entry without a name, or with a name that could leave the directory,
+  // is logged as a warning and not counted.
+  std::uint64_t stored_bytes(const std::filesystem::path& bundle_dir) const;
+
+  // The file entries of all items, items in order and within each the entries in order.
+  std::vector<std::reference_wrapper<const ClipFileSummary>> files() const;
+  bool has_files() const;
+
   friend bool operator==(const ClipSummary&, const ClipSummary&) = default;
 };
+
+// This process's temporary directory under `root`: root/temp/p<pid>. Only forms the path.
+std::filesystem::path process_temp_dir(const std::filesystem::path& root);
 
 }  // namespace vantorel::kit::clip_summary
