@@ -297,15 +297,7 @@ UTTypeColorScheme UTTypeColorScheme::from_palette(const std::array<Rgb, kFamilyC
   for (const FamilyRow& row : kFamilyRows) {
     const UTType* type = UTType::from_identifier(row.identifier);
     if (type == nullptr) continue;
-    const Rgb color = palette[static_cast<std::size_t>(row.family)];
-    auto existing = std::ranges::find_if(scheme.rules_, [&](const UTTypeColorRule& rule) {
-      return rule.type->identifier == type->identifier;
-    });
-    if (existing != scheme.rules_.end()) {
-      existing->color = color;
-    } else {
-      scheme.rules_.push_back({type, color});
-    }
+    scheme.set_rule_color(*type, palette[static_cast<std::size_t>(row.family)]);
   }
   return scheme;
 }
@@ -314,16 +306,19 @@ void UTTypeColorScheme::apply_familiar_overrides(const std::array<Rgb, 8>& famil
   for (std::size_t group = 0; group < familiar.size(); ++group) {
     for (std::string_view identifier : kFamiliarGroups[group]) {
       const UTType* type = UTType::from_identifier(identifier);
-      if (type == nullptr) continue;
-      auto existing = std::ranges::find_if(rules_, [&](const UTTypeColorRule& rule) {
-        return rule.type->identifier == type->identifier;
-      });
-      if (existing != rules_.end()) {
-        existing->color = familiar[group];
-      } else {
-        rules_.push_back({type, familiar[group]});
-      }
+      if (type != nullptr) set_rule_color(*type, familiar[group]);
     }
+  }
+}
+
+void UTTypeColorScheme::set_rule_color(const UTType& type, Rgb color) {
+  auto existing = std::ranges::find_if(rules_, [&](const UTTypeColorRule& rule) {
+    return rule.type->identifier == type.identifier;
+  });
+  if (existing != rules_.end()) {
+    existing->color = color;
+  } else {
+    rules_.push_back({&type, color});
   }
 }
 

@@ -81,6 +81,9 @@ class UTTypeColorScheme {
   const std::vector<UTTypeColorRule>& rules() const { return rules_; }
 
  private:
+  // Recolours the rule of the type's identifier in place, or appends one.
+  void set_rule_color(const UTType& type, Rgb color);
+
   std::vector<UTTypeColorRule> rules_;
   Rgb default_color_;
 };
