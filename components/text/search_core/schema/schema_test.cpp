@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <regex>
 
 #include "components/text/effective_tokenizer/test_support.h"
@@ -305,18 +308,37 @@ TEST(RegisterTokenizers, UsesTheSchemaNgramSettings) {
             (std::vector{token("ab", 0, 2, 0), token("bc", 1, 3, 1), token("cd", 2, 4, 2)}));
 }
 
+// The registry a dying registration wrote into, and what it held when the process stopped: the
+// stop is an abort, so only a signal handler in the dying child can still look. Nothing else
+// holds the registry's lock at that moment.
+AnalyzerRegistry* dying_registry = nullptr;
+
+extern "C" void report_registered(int) {
+  std::string held = "registered:";
+  for (const char* name : {"clipboard_simple", "clipboard_simple_lower", "clipboard_ngram",
+                           "clipboard_unigram", "clipboard_raw_lower", "raw"})
+    if (dying_registry->contains(name)) held = held + " " + name;
+  held += ";\n";
+  [[maybe_unused]] auto written = ::write(2, held.data(), held.size());
+}
+
+void register_until_stopped(const ClipboardSchema& schema) {
+  static AnalyzerRegistry registry;
+  dying_registry = &registry;
+  std::signal(SIGABRT, report_registered);
+  schema.register_tokenizers(registry);
+}
+
 TEST(RegisterTokenizersDeathTest, StopsOnBadSettingsAfterTheSimpleAnalyzers) {
   for (auto [min_gram, max_gram, message] :
-       {std::tuple{0, 2, "min_gram must be >= 1"}, std::tuple{3, 2, "max_gram must be >= min_gram"}}) {
+       {std::tuple{0, 2, "min_gram must be >= 1"},
+        std::tuple{3, 2, "max_gram must be >= min_gram"}}) {
     ClipboardSchema schema;
     schema.min_gram = min_gram;
     schema.max_gram = max_gram;
-    EXPECT_DEATH(
-        {
-          AnalyzerRegistry registry;
-          schema.register_tokenizers(registry);
-        },
-        message);
+    EXPECT_DEATH(register_until_stopped(schema),
+                 std::string(message) +
+                     "\nregistered: clipboard_simple clipboard_simple_lower raw;");
   }
 }
 
