@@ -1,6 +1,7 @@
 #include "components/text/search_core/schema/schema.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -164,28 +165,37 @@ ClipboardSchema ClipboardSchema::with_typed_defs(
 
 std::pair<EngineSchema, ClipboardFields> ClipboardSchema::build_schema() const {
   using enum IndexRecord;
+  struct Builtin {
+    Field ClipboardFields::*handle;
+    FieldEntry entry;
+  };
+  using F = ClipboardFields;
+  // In field-number order: every index numbers its built-in fields the same way.
+  static const std::array<Builtin, 20> builtin = {{
+      {&F::doc_id, text_field("doc_id", kRawAnalyzer, Basic, true)},
+      {&F::raw, text_field("raw", kSimpleAnalyzer, Positions, true)},
+      {&F::ngrams, text_field("ngrams", kNgramAnalyzer, Positions, false)},
+      {&F::unigrams, text_field("unigrams", kUnigramAnalyzer, Basic, false)},
+      {&F::content_keyword, text_field("content_keyword", kRawAnalyzer, Basic, true)},
+      {&F::pinyin, text_field("pinyin", kSimpleAnalyzer, Positions, true)},
+      {&F::romaji, text_field("romaji", kSimpleAnalyzer, Positions, true)},
+      {&F::alias_raw, text_field("alias_raw", kSimpleLowerAnalyzer, Positions, true)},
+      {&F::alias_ngrams, text_field("alias_ngrams", kNgramAnalyzer, Positions, false)},
+      {&F::content_type, text_field("content_type", kRawAnalyzer, Basic, true)},
+      {&F::collection, text_field("collection", kRawAnalyzer, Basic, true, true)},
+      {&F::filename_raw, text_field("filename_raw", kSimpleAnalyzer, Positions, true)},
+      {&F::filename_ngrams, text_field("filename_ngrams", kNgramAnalyzer, Positions, false)},
+      {&F::title_raw, text_field("title_raw", kSimpleAnalyzer, Positions, true)},
+      {&F::title_ngrams, text_field("title_ngrams", kNgramAnalyzer, Positions, false)},
+      {&F::title_unigrams, text_field("title_unigrams", kUnigramAnalyzer, Basic, false)},
+      {&F::title_pinyin, text_field("title_pinyin", kSimpleAnalyzer, Positions, true)},
+      {&F::title_romaji, text_field("title_romaji", kSimpleAnalyzer, Positions, true)},
+      {&F::created_at, value_field("created_at", FieldType::I64, true, true, true)},
+      {&F::is_favorite, value_field("is_favorite", FieldType::Bool, true, true, true)},
+  }};
   EngineSchema s;
   ClipboardFields f;
-  f.doc_id = s.add_field(text_field("doc_id", kRawAnalyzer, Basic, true));
-  f.raw = s.add_field(text_field("raw", kSimpleAnalyzer, Positions, true));
-  f.ngrams = s.add_field(text_field("ngrams", kNgramAnalyzer, Positions, false));
-  f.unigrams = s.add_field(text_field("unigrams", kUnigramAnalyzer, Basic, false));
-  f.content_keyword = s.add_field(text_field("content_keyword", kRawAnalyzer, Basic, true));
-  f.pinyin = s.add_field(text_field("pinyin", kSimpleAnalyzer, Positions, true));
-  f.romaji = s.add_field(text_field("romaji", kSimpleAnalyzer, Positions, true));
-  f.alias_raw = s.add_field(text_field("alias_raw", kSimpleLowerAnalyzer, Positions, true));
-  f.alias_ngrams = s.add_field(text_field("alias_ngrams", kNgramAnalyzer, Positions, false));
-  f.content_type = s.add_field(text_field("content_type", kRawAnalyzer, Basic, true));
-  f.collection = s.add_field(text_field("collection", kRawAnalyzer, Basic, true, true));
-  f.filename_raw = s.add_field(text_field("filename_raw", kSimpleAnalyzer, Positions, true));
-  f.filename_ngrams = s.add_field(text_field("filename_ngrams", kNgramAnalyzer, Positions, false));
-  f.title_raw = s.add_field(text_field("title_raw", kSimpleAnalyzer, Positions, true));
-  f.title_ngrams = s.add_field(text_field("title_ngrams", kNgramAnalyzer, Positions, false));
-  f.title_unigrams = s.add_field(text_field("title_unigrams", kUnigramAnalyzer, Basic, false));
-  f.title_pinyin = s.add_field(text_field("title_pinyin", kSimpleAnalyzer, Positions, true));
-  f.title_romaji = s.add_field(text_field("title_romaji", kSimpleAnalyzer, Positions, true));
-  f.created_at = s.add_field(value_field("created_at", FieldType::I64, true, true, true));
-  f.is_favorite = s.add_field(value_field("is_favorite", FieldType::Bool, true, true, true));
+  for (const auto& field : builtin) f.*field.handle = s.add_field(field.entry);
 
   for (const auto& name : extra_stored_fields)
     f.extras.insert_or_assign(name, s.add_field(text_field(name, kRawAnalyzer, Basic, true)));

@@ -156,9 +156,13 @@ TEST(BuildSchema, AddsTheTwentyBuiltInFieldsFirstWhateverTheExtras) {
     const auto [engine, fields] = schema.build_schema();
     ASSERT_GE(engine.fields().size(), builtin.size());
     for (std::size_t i = 0; i < builtin.size(); ++i) EXPECT_EQ(engine.fields()[i], builtin[i]);
-    EXPECT_EQ(fields.doc_id, Field{0});
-    EXPECT_EQ(fields.title_romaji, Field{17});
-    EXPECT_EQ(fields.is_favorite, Field{19});
+    const std::vector<Field> handles = {
+        fields.doc_id,         fields.raw,          fields.ngrams,          fields.unigrams,
+        fields.content_keyword, fields.pinyin,      fields.romaji,          fields.alias_raw,
+        fields.alias_ngrams,   fields.content_type, fields.collection,      fields.filename_raw,
+        fields.filename_ngrams, fields.title_raw,   fields.title_ngrams,    fields.title_unigrams,
+        fields.title_pinyin,   fields.title_romaji, fields.created_at,      fields.is_favorite};
+    for (std::uint32_t i = 0; i < handles.size(); ++i) EXPECT_EQ(handles[i], Field{i});
   }
 }
 
