@@ -1,9 +1,11 @@
 #include "components/text/search_core/romaji/romaji.h"
 
+#include <algorithm>
 #include <array>
 
 #include "components/base/text/normalize.h"
 #include "components/base/text/utf8.h"
+#include "components/text/search_core/syllable_cut.h"
 
 namespace vantorel::text::search_core::romaji {
 
@@ -337,28 +339,10 @@ const std::unordered_set<std::string>& mora_set() {
 }
 
 std::optional<std::vector<std::string>> segment_romaji(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::string lowered(text);
-  for (char& ch : lowered) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    if (ch < 'a' || ch > 'z') return std::nullopt;
-  }
   const auto& members = mora_set();
-  std::vector<std::string> syllables;
-  std::size_t pos = 0;
-  while (pos < lowered.size()) {
-    std::size_t taken = 0;
-    for (std::size_t length = std::min(kLongestCut, lowered.size() - pos); length > 0; --length) {
-      if (members.contains(lowered.substr(pos, length))) {
-        taken = length;
-        break;
-      }
-    }
-    if (taken == 0) return std::nullopt;
-    syllables.push_back(lowered.substr(pos, taken));
-    pos += taken;
-  }
-  return syllables;
+  return cut_syllables(text, kLongestCut, [&members](std::string_view piece) {
+    return members.contains(std::string(piece));
+  });
 }
 
 void push_separated(std::string& out, std::string_view piece) {
