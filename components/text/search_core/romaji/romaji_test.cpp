@@ -141,24 +141,23 @@ TEST(Readings, ReadingsAreKatakana) {
 }
 
 TEST(JapaneseRuns, NumeralBeforeRunUsesCounterReading) {
-  // After a numeral a counter is read as such: "3本" reads the counter "hon".
-  const auto runs = japanese_runs("3本");
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].start, 1u);
-  EXPECT_EQ(runs[0].end, 4u);
-  ASSERT_EQ(runs[0].segments.size(), 1u);
-  EXPECT_EQ(runs[0].segments[0], readings().longest("本", LookupContext::AfterNumeral)
-                                     .transform([](const auto& found) {
-                                       return kana_to_romaji(found.second);
-                                     })
-                                     .value_or("?"));
+  // 人 on its own reads "hito", as a counter after a numeral "nin".
+  EXPECT_EQ(japanese_runs("人"), (std::vector<JapaneseRun>{{{"hito"}, 0, 3}}));
+  EXPECT_EQ(japanese_runs("3人"), (std::vector<JapaneseRun>{{{"nin"}, 1, 4}}));
+  EXPECT_EQ(to_romaji_text("3人"), "3 nin");
 }
 
 TEST(JapaneseRuns, NumeralInsideRunAfterNumeralIsReadAlone) {
-  // "十五" is a word of its own, but after "二" each numeral is looked up alone.
-  const auto runs = japanese_runs("二十五");
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].segments, (std::vector<std::string>{"ni", "juu", "go"}));
+  // "二人" alone is the word "futari"; after "三" the numeral 二 is looked up by itself and the
+  // 人 after it is read as a counter.
+  EXPECT_EQ(japanese_runs("二人"), (std::vector<JapaneseRun>{{{"futari"}, 0, 6}}));
+  EXPECT_EQ(japanese_runs("三二人"), (std::vector<JapaneseRun>{{{"san", "ni", "nin"}, 0, 9}}));
+}
+
+TEST(JapaneseRuns, WordAfterWordUsesSuffixReading) {
+  // 語 on its own reads "katari"; after another dictionary word it is the suffix "go".
+  EXPECT_EQ(japanese_runs("語"), (std::vector<JapaneseRun>{{{"katari"}, 0, 3}}));
+  EXPECT_EQ(japanese_runs("露語"), (std::vector<JapaneseRun>{{{"ro", "go"}, 0, 6}}));
 }
 
 TEST(JapaneseRuns, RunsAreMaximalStretchesWithByteOffsets) {
