@@ -1,7 +1,8 @@
 // The search index's analysis of clip text (components/text): the word and n-gram tokenizers
-// and the pinyin transliterations, on arbitrary bytes. Every token must be the slice of the text
-// its offsets name, with positions that only grow; the pinyin offset map must cover both texts
-// in order; a segmented query must spell the query again.
+// and the pinyin and romaji transliterations, on arbitrary bytes. Every token must be the slice
+// of the text its offsets name, with positions that only grow; the pinyin offset map must cover
+// both texts in order, the romaji one its output in order; a segmented query must spell the
+// query again.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +12,12 @@
 #include "components/text/effective_tokenizer/ngram.h"
 #include "components/text/effective_tokenizer/simple.h"
 #include "components/text/search_core/pinyin/pinyin.h"
+#include "components/text/search_core/romaji/romaji.h"
 #include "fuzz/fuzz_check.h"
 
 namespace tok = vantorel::text::effective_tokenizer;
 namespace pinyin = vantorel::text::search_core::pinyin;
+namespace romaji = vantorel::text::search_core::romaji;
 
 namespace {
 
@@ -57,12 +60,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(translit == result->first.size() && source == text.size(),
                "the spans cover both texts");
   }
+  std::string lowered(text);
+  for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   if (const auto syllables = pinyin::segment_pinyin(text)) {
     std::string joined;
     for (const auto& syllable : *syllables) joined += syllable;
-    std::string lowered(text);
-    for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     FUZZ_CHECK(joined == lowered, "the syllables spell the lower-cased query");
+  }
+
+  (void)romaji::to_romaji_syllables(text);
+  if (const auto result = romaji::to_romaji_text_with_offsets(text)) {
+    // A run that reads as nothing (a lone middle dot) leaves a gap in the source, never in the
+    // romaji.
+    std::size_t translit = 0;
+    std::size_t source = 0;
+    for (const auto& span : result->second) {
+      FUZZ_CHECK(span.translit_start == translit && span.source_start >= source,
+                 "romaji spans tile the output and move forward in the source");
+      FUZZ_CHECK(span.translit_end > span.translit_start && span.source_end > span.source_start &&
+                     span.source_end <= text.size(),
+                 "every romaji span covers something inside both texts");
+      translit = span.translit_end;
+      source = span.source_end;
+    }
+    FUZZ_CHECK(translit == result->first.size(), "the romaji spans cover the output");
+  }
+  if (const auto syllables = romaji::segment_romaji(text)) {
+    std::string joined;
+    for (const auto& syllable : *syllables) joined += syllable;
+    FUZZ_CHECK(joined == lowered, "the romaji syllables spell the lower-cased query");
   }
   return 0;
 }

@@ -12,4 +12,8 @@ namespace vantorel::base::text {
 // are replaced with U+FFFD first.
 std::string to_nfc(std::string_view utf8);
 
+// The text in normalisation form KC (compatibility composition): full-width letters become
+// ASCII, half-width katakana full-width, ligatures their letters. Ill-formed bytes as for to_nfc.
+std::string to_nfkc(std::string_view utf8);
+
 }  // namespace vantorel::base::text

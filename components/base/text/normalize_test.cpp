@@ -19,5 +19,14 @@ TEST(Normalize, ComposesDecomposedLettersAndKeepsTheRest) {
   EXPECT_EQ(to_nfc(""), "");
 }
 
+TEST(Normalize, NfkcFoldsCompatibilityForms) {
+  EXPECT_EQ(to_nfkc("\uff21\uff42\uff13"), "Ab3");         // full-width Latin and digit
+  EXPECT_EQ(to_nfkc("\uff76\uff9e"), "\u30ac");              // half-width ka + voiced mark
+  EXPECT_EQ(to_nfkc("\ufb01"), "fi");                       // ligature
+  EXPECT_EQ(to_nfkc("e\u0301"), "\u00e9");                   // composes like NFC
+  EXPECT_EQ(to_nfkc("a\xFF"), "a\uFFFD");
+  EXPECT_EQ(to_nfkc(""), "");
+}
+
 }  // namespace
 }  // namespace vantorel::base::text

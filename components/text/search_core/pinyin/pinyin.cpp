@@ -5,6 +5,7 @@
 #include "components/base/text/utf8.h"
 #include "components/text/effective_tokenizer/token.h"
 #include "components/text/search_core/pinyin/pinyin_table.h"
+#include "components/text/search_core/syllable_cut.h"
 
 namespace vantorel::text::search_core::pinyin {
 
@@ -56,27 +57,9 @@ const std::unordered_set<std::string_view>& syllable_set() {
 }
 
 std::optional<std::vector<std::string>> segment_pinyin(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    } else if (c < 'a' || c > 'z') {
-      return std::nullopt;
-    }
-  }
   const auto& syllables = syllable_set();
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p < lowered.size()) {
-    std::size_t length = std::min(kLongestSyllable, lowered.size() - p);
-    const std::string_view rest = std::string_view(lowered).substr(p);
-    while (length > 0 && !syllables.contains(rest.substr(0, length))) --length;
-    if (length == 0) return std::nullopt;
-    out.emplace_back(rest.substr(0, length));
-    p += length;
-  }
-  return out;
+  return cut_syllables(text, kLongestSyllable,
+                       [&syllables](std::string_view piece) { return syllables.contains(piece); });
 }
 
 std::optional<std::string> to_pinyin_syllables(std::string_view text) {
