@@ -293,13 +293,7 @@ class Lzma2Encoder final : public Sink {
  public:
   explicit Lzma2Encoder(Sink& next) : next_(next), out_(kStep) {}
 
-  std::expected<void, Error> init(std::uint32_t preset, std::uint32_t* dict_size) {
-    lzma_options_lzma opts{};
-    if (lzma_lzma_preset(&opts, std::min<std::uint32_t>(preset, 9))) {
-      return std::unexpected(
-          Error{Error::Kind::Unsupported, fmt::format("LZMA2 preset {}", preset)});
-    }
-    if (dict_size) *dict_size = opts.dict_size;
+  std::expected<void, Error> init(lzma_options_lzma opts) {
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA2, &opts}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_ret ret = lzma_raw_encoder(&stream_.strm, filters); ret != LZMA_OK) {
       return std::unexpected(lzma_error(ret));
@@ -843,7 +837,7 @@ std::expected<std::unique_ptr<Sink>, Error> make_lzma2_encoder(Sink& next, std::
     if (threads > 1) return std::make_unique<BlockLzma2Encoder>(next, opts, block, threads);
   }
   auto encoder = std::make_unique<Lzma2Encoder>(next);
-  if (auto r = encoder->init(preset, nullptr); !r) return std::unexpected(r.error());
+  if (auto r = encoder->init(opts); !r) return std::unexpected(r.error());
   return encoder;
 }
 
