@@ -20,6 +20,8 @@ struct FuzzyOptions {
   bool prefix = false;
   // The most edits a matching term may be away from the query.
   std::uint8_t distance = 0;
+
+  friend bool operator==(const FuzzyOptions&, const FuzzyOptions&) = default;
 };
 
 // Decides whether terms lie within a few edits of one query word. Edits count characters

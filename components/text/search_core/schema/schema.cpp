@@ -163,15 +163,11 @@ ClipboardSchema ClipboardSchema::with_typed_defs(
   return std::move(*this);
 }
 
-std::pair<EngineSchema, ClipboardFields> ClipboardSchema::build_schema() const {
+const std::array<BuiltinField, 20>& builtin_fields() {
   using enum IndexRecord;
-  struct Builtin {
-    Field ClipboardFields::*handle;
-    FieldEntry entry;
-  };
   using F = ClipboardFields;
   // In field-number order: every index numbers its built-in fields the same way.
-  static const std::array<Builtin, 20> builtin = {{
+  static const std::array<BuiltinField, 20> builtin = {{
       {&F::doc_id, text_field("doc_id", kRawAnalyzer, Basic, true)},
       {&F::raw, text_field("raw", kSimpleAnalyzer, Positions, true)},
       {&F::ngrams, text_field("ngrams", kNgramAnalyzer, Positions, false)},
@@ -193,12 +189,17 @@ std::pair<EngineSchema, ClipboardFields> ClipboardSchema::build_schema() const {
       {&F::created_at, value_field("created_at", FieldType::I64, true, true, true)},
       {&F::is_favorite, value_field("is_favorite", FieldType::Bool, true, true, true)},
   }};
+  return builtin;
+}
+
+std::pair<EngineSchema, ClipboardFields> ClipboardSchema::build_schema() const {
+  const auto& builtin = builtin_fields();
   EngineSchema s;
   ClipboardFields f;
   for (const auto& field : builtin) f.*field.handle = s.add_field(field.entry);
 
   for (const auto& name : extra_stored_fields)
-    f.extras.insert_or_assign(name, s.add_field(text_field(name, kRawAnalyzer, Basic, true)));
+    f.extras.insert_or_assign(name, s.add_field(text_field(name, kRawAnalyzer, IndexRecord::Basic, true)));
   for (const auto& [name, def] : extra_defs) {
     if (f.extras.contains(name))
       stop(fmt::format("field '{}' declared in both extra_stored_fields and extra_defs", name));

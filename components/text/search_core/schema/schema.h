@@ -11,6 +11,7 @@
 // settings out of order, a field name that cannot be one): the process stops with a message.
 // A schema is a plain value, immutable once set up and readable from any thread.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -98,6 +99,14 @@ struct ClipboardFields {
   Field created_at;
   Field is_favorite;
 };
+
+// A built-in field: where its handle goes and how it is made.
+struct BuiltinField {
+  Field ClipboardFields::*handle;
+  FieldEntry entry;
+};
+// The twenty built-in fields in field-number order.
+const std::array<BuiltinField, 20>& builtin_fields();
 
 // The engine's whole-value tokenizer: one token holding the entire text at position 0.
 class RawTokenizer final : public effective_tokenizer::Tokenizer {

@@ -1,0 +1,199 @@
+#include "components/text/search_core/index_manager/reader.h"
+
+#include <xapian.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "components/text/search_core/index_manager/stored.h"
+#include "components/text/search_core/index_manager/terms.h"
+#include "components/text/search_core/query/fuzzy_match.h"
+
+namespace vantorel::text::search_core::index_manager::reader {
+namespace {
+
+// Handles kept for reuse; more searchers at once simply open more.
+constexpr std::size_t kPooledHandles = 8;
+// How often a search whose snapshot vanished under the writer is run again.
+constexpr int kModifiedRetries = 3;
+
+}  // namespace
+
+struct Searcher::Pool {
+  std::string directory;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Xapian::Database>> idle;
+
+  void give_back(std::unique_ptr<Xapian::Database> db) {
+    std::lock_guard lock(mutex);
+    if (idle.size() < kPooledHandles) idle.push_back(std::move(db));
+  }
+};
+
+Searcher::Searcher(std::shared_ptr<Pool> pool, std::unique_ptr<Xapian::Database> db,
+                   std::string error)
+    : pool_(std::move(pool)), db_(std::move(db)), open_error_(std::move(error)) {}
+Searcher::Searcher(Searcher&&) noexcept = default;
+Searcher& Searcher::operator=(Searcher&&) noexcept = default;
+Searcher::~Searcher() {
+  if (pool_ && db_) pool_->give_back(std::move(db_));
+}
+
+template <class F>
+auto Searcher::run(F&& f) -> decltype(f()) {
+  if (!db_) return std::unexpected(SearchError::index_engine(open_error_));
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return f();
+    } catch (const Xapian::DatabaseModifiedError& e) {
+      if (attempt == kModifiedRetries)
+        return std::unexpected(SearchError::index_engine(e.get_description()));
+      try {
+        db_->reopen();
+      } catch (const Xapian::Error& reopen_error) {
+        return std::unexpected(SearchError::index_engine(reopen_error.get_description()));
+      }
+    } catch (const Xapian::InvalidArgumentError& e) {
+      return std::unexpected(SearchError::invalid_query(e.get_msg()));
+    } catch (const Xapian::Error& e) {
+      return std::unexpected(SearchError::index_engine(e.get_description()));
+    }
+  }
+}
+
+std::vector<std::string> Searcher::expand(schema::Field field, std::string_view word,
+                                          const query::FuzzyOptions& options) {
+  const std::string prefix = field_prefix(field);
+  query::FuzzyMatcher matcher(word, options);
+  std::vector<std::pair<Xapian::doccount, std::string>> found;
+  for (auto it = db_->allterms_begin(prefix); it != db_->allterms_end(prefix); ++it) {
+    const std::string term = *it;
+    const std::string_view body = std::string_view(term).substr(prefix.size());
+    if (is_hashed_term(body) || !matcher.matches(body)) continue;
+    found.emplace_back(it.get_termfreq(), std::string(body));
+  }
+  const std::size_t keep = std::min(found.size(), kMaxFuzzyExpansions);
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> tokens;
+  tokens.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) tokens.push_back(std::move(found[i].second));
+  return tokens;
+}
+
+std::expected<std::vector<std::string>, SearchError> Searcher::fuzzy_terms(
+    schema::Field field, std::string_view word, const query::FuzzyOptions& options) {
+  return run([&]() -> std::expected<std::vector<std::string>, SearchError> {
+    return expand(field, word, options);
+  });
+}
+
+Xapian::Query Searcher::lower(const query::Query& q) {
+  return std::visit(
+      [&](const auto& node) -> Xapian::Query {
+        using N = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<N, query::TermClause>) {
+          return Xapian::Query(field_term(node.field, node.text));
+        } else if constexpr (std::is_same_v<N, query::PhraseClause>) {
+          std::vector<std::string> terms;
+          terms.reserve(node.terms.size());
+          for (const auto& t : node.terms) terms.push_back(field_term(node.field, t));
+          return Xapian::Query(Xapian::Query::OP_PHRASE, terms.begin(), terms.end(),
+                               static_cast<Xapian::termcount>(terms.size()));
+        } else if constexpr (std::is_same_v<N, query::FuzzyClause>) {
+          std::vector<std::string> terms;
+          for (const auto& t : expand(node.field, node.text, node.options)) {
+            terms.push_back(field_term(node.field, t));
+          }
+          if (terms.empty()) return Xapian::Query::MatchNothing;
+          return Xapian::Query(Xapian::Query::OP_SYNONYM, terms.begin(), terms.end());
+        } else if constexpr (std::is_same_v<N, query::BoostClause>) {
+          return Xapian::Query(Xapian::Query::OP_SCALE_WEIGHT, lower(*node.inner), node.boost);
+        } else {
+          if (node.should.empty()) return Xapian::Query::MatchNothing;
+          std::vector<Xapian::Query> clauses;
+          clauses.reserve(node.should.size());
+          for (const auto& clause : node.should) clauses.push_back(lower(clause));
+          return Xapian::Query(Xapian::Query::OP_OR, clauses.begin(), clauses.end());
+        }
+      },
+      q.node());
+}
+
+std::expected<std::vector<Hit>, SearchError> Searcher::search(const query::Query& query,
+                                                              std::size_t limit,
+                                                              std::size_t offset) {
+  return run([&]() -> std::expected<std::vector<Hit>, SearchError> {
+    Xapian::Enquire enquire(*db_);
+    enquire.set_query(lower(query));
+    const Xapian::MSet mset = enquire.get_mset(static_cast<Xapian::doccount>(offset),
+                                               static_cast<Xapian::doccount>(limit));
+    std::vector<Hit> hits;
+    hits.reserve(mset.size());
+    for (auto it = mset.begin(); it != mset.end(); ++it) hits.push_back({it.get_weight(), *it});
+    return hits;
+  });
+}
+
+std::expected<Document, SearchError> Searcher::doc(DocAddress address) {
+  return run([&]() -> std::expected<Document, SearchError> {
+    auto stored = parse_stored(db_->get_document(address).get_data());
+    if (!stored) {
+      return std::unexpected(SearchError::index_engine(
+          fmt::format("the stored data of document {} is damaged", address)));
+    }
+    return std::move(*stored);
+  });
+}
+
+std::expected<std::uint64_t, SearchError> Searcher::num_docs() {
+  return run([&]() -> std::expected<std::uint64_t, SearchError> { return db_->get_doccount(); });
+}
+
+std::expected<std::uint64_t, SearchError> Searcher::doc_freq(schema::Field field,
+                                                             std::string_view token) {
+  return run([&]() -> std::expected<std::uint64_t, SearchError> {
+    return db_->get_termfreq(field_term(field, token));
+  });
+}
+
+std::expected<SearchReader, SearchError> SearchReader::create(const Index& index,
+                                                              schema::ClipboardFields fields) {
+  return with_schema(index, std::move(fields), schema::ClipboardSchema{});
+}
+
+std::expected<SearchReader, SearchError> SearchReader::with_schema(const Index& index,
+                                                                   schema::ClipboardFields fields,
+                                                                   schema::ClipboardSchema schema) {
+  auto pool = std::make_shared<Searcher::Pool>();
+  pool->directory = index.directory().string();
+  try {
+    pool->idle.push_back(std::make_unique<Xapian::Database>(pool->directory));
+  } catch (const Xapian::Error& e) {
+    return std::unexpected(SearchError::index_engine(e.get_description()));
+  }
+  return SearchReader(std::move(schema), std::move(fields), std::move(pool));
+}
+
+Searcher SearchReader::searcher() const {
+  std::unique_ptr<Xapian::Database> db;
+  {
+    std::lock_guard lock(pool_->mutex);
+    if (!pool_->idle.empty()) {
+      db = std::move(pool_->idle.back());
+      pool_->idle.pop_back();
+    }
+  }
+  try {
+    if (db) {
+      db->reopen();  // cheap when nothing was committed since
+    } else {
+      db = std::make_unique<Xapian::Database>(pool_->directory);
+    }
+  } catch (const Xapian::Error& e) {
+    return Searcher(pool_, nullptr, e.get_description());
+  }
+  return Searcher(pool_, std::move(db), {});
+}
+
+}  // namespace vantorel::text::search_core::index_manager::reader
