@@ -3,8 +3,11 @@
 #include <xapian.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <unordered_map>
 
+#include "components/base/text/utf8.h"
 #include "components/text/search_core/index_manager/stored.h"
 #include "components/text/search_core/index_manager/terms.h"
 #include "components/text/search_core/query/fuzzy_match.h"
@@ -17,16 +20,71 @@ constexpr std::size_t kPooledHandles = 8;
 // How often a search whose snapshot vanished under the writer is run again.
 constexpr int kModifiedRetries = 3;
 
+
+// Terms longer than this many characters share the last length bucket.
+constexpr std::size_t kLengthBuckets = 64;
+
+// The terms of one field at one revision of the index, by length in characters: fuzzy expansion
+// scans these in memory, and only the lengths within the distance, instead of walking the
+// field's whole term list in the index on every query.
+struct FieldTerms {
+  struct Entry {
+    std::uint32_t offset = 0;  // of the term's body in `bodies`
+    std::uint32_t size = 0;
+    Xapian::doccount freq = 0;
+  };
+  Xapian::rev revision = 0;
+  std::string bodies;
+  std::array<std::vector<Entry>, kLengthBuckets> by_length;
+
+  std::string_view body(const Entry& e) const { return {bodies.data() + e.offset, e.size}; }
+
+  static std::shared_ptr<const FieldTerms> load(const Xapian::Database& db,
+                                                const std::string& prefix) {
+    auto terms = std::make_shared<FieldTerms>();
+    terms->revision = db.get_revision();
+    for (auto it = db.allterms_begin(prefix); it != db.allterms_end(prefix); ++it) {
+      const std::string term = *it;
+      const std::string_view body = std::string_view(term).substr(prefix.size());
+      if (is_hashed_term(body)) continue;
+      const std::size_t chars = std::min(base::text::count_chars(body), kLengthBuckets - 1);
+      terms->by_length[chars].push_back(Entry{static_cast<std::uint32_t>(terms->bodies.size()),
+                                              static_cast<std::uint32_t>(body.size()),
+                                              it.get_termfreq()});
+      terms->bodies += body;
+    }
+    return terms;
+  }
+};
+
 }  // namespace
 
 struct Searcher::Pool {
   std::string directory;
   std::mutex mutex;
   std::vector<std::unique_ptr<Xapian::Database>> idle;
+  // The latest term table loaded for each field.
+  std::unordered_map<std::uint32_t, std::shared_ptr<const FieldTerms>> terms;
 
   void give_back(std::unique_ptr<Xapian::Database> db) {
     std::lock_guard lock(mutex);
     if (idle.size() < kPooledHandles) idle.push_back(std::move(db));
+  }
+
+  // The terms of `field` as `db` sees them: the cached table when it is of the same revision,
+  // else a fresh one, which replaces the cached table unless that one is newer.
+  std::shared_ptr<const FieldTerms> terms_of(const Xapian::Database& db, schema::Field field) {
+    const Xapian::rev revision = db.get_revision();
+    {
+      std::lock_guard lock(mutex);
+      const auto it = terms.find(field.id);
+      if (it != terms.end() && it->second->revision == revision) return it->second;
+    }
+    auto loaded = FieldTerms::load(db, field_prefix(field));
+    std::lock_guard lock(mutex);
+    auto& cached = terms[field.id];
+    if (!cached || cached->revision < loaded->revision) cached = loaded;
+    return loaded;
   }
 };
 
@@ -63,21 +121,28 @@ auto Searcher::run(F&& f) -> decltype(f()) {
 
 std::vector<std::string> Searcher::expand(schema::Field field, std::string_view word,
                                           const query::FuzzyOptions& options) {
-  const std::string prefix = field_prefix(field);
+  const auto terms = pool_ ? pool_->terms_of(*db_, field)
+                           : FieldTerms::load(*db_, field_prefix(field));
   query::FuzzyMatcher matcher(word, options);
-  std::vector<std::pair<Xapian::doccount, std::string>> found;
-  for (auto it = db_->allterms_begin(prefix); it != db_->allterms_end(prefix); ++it) {
-    const std::string term = *it;
-    const std::string_view body = std::string_view(term).substr(prefix.size());
-    if (is_hashed_term(body) || !matcher.matches(body)) continue;
-    found.emplace_back(it.get_termfreq(), std::string(body));
+  // Only terms within the distance in length can match, and longer ones by a prefix.
+  const std::size_t chars = base::text::count_chars(word);
+  const std::size_t shortest = chars > options.distance ? chars - options.distance : 0;
+  const std::size_t longest =
+      options.prefix ? kLengthBuckets - 1
+                     : std::min(chars + options.distance, kLengthBuckets - 1);
+  std::vector<std::pair<Xapian::doccount, std::string_view>> found;
+  for (std::size_t length = shortest; length <= longest; ++length) {
+    for (const auto& entry : terms->by_length[length]) {
+      const std::string_view body = terms->body(entry);
+      if (matcher.matches(body)) found.emplace_back(entry.freq, body);
+    }
   }
   const std::size_t keep = std::min(found.size(), kMaxFuzzyExpansions);
   std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(keep), found.end(),
                     [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<std::string> tokens;
   tokens.reserve(keep);
-  for (std::size_t i = 0; i < keep; ++i) tokens.push_back(std::move(found[i].second));
+  for (std::size_t i = 0; i < keep; ++i) tokens.emplace_back(found[i].second);
   return tokens;
 }
 

@@ -248,6 +248,23 @@ TEST_F(IndexFixture, FuzzyMatchingFindsATypoAndTheExactHitRanksFirst) {
   EXPECT_NE(std::find(ids.begin(), ids.end(), "hello"), ids.end());
 }
 
+TEST_F(IndexFixture, FuzzyTermsFollowCommitsOnALongLivedReader) {
+  const query::FuzzyOptions one{.transposition_cost_one = true, .prefix = false, .distance = 1};
+  const query::FuzzyOptions prefix{.transposition_cost_one = true, .prefix = true, .distance = 1};
+  const std::string long_word = "incomprehensibilities" + std::string(60, 'x');  // past the buckets
+  index({TestItem{.id = "a", .body = "colour"}});
+  auto held = reader();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(*held.searcher().fuzzy_terms(fields().raw, "color", one), V{"colour"});
+  index({TestItem{.id = "b", .body = "colors " + long_word}});
+  auto fresh = held.searcher();  // a searcher taken after the commit sees the new terms
+  auto terms = *fresh.fuzzy_terms(fields().raw, "color", one);
+  std::sort(terms.begin(), terms.end());
+  EXPECT_EQ(terms, (V{"colors", "colour"}));
+  EXPECT_EQ(*fresh.fuzzy_terms(fields().raw, "incomprehensibilitie", prefix), V{long_word});
+  EXPECT_TRUE(fresh.fuzzy_terms(fields().raw, "incomprehensibilitie", one)->empty());
+}
+
 TEST_F(IndexFixture, AWordLongerThanXapianTakesIsStillFound) {
   const std::string word(400, 'q');
   index({TestItem{.id = "long", .body = word + " tail"}});
