@@ -12,8 +12,7 @@ class CaptchaExtractor final : public Extractor {
   CaptchaExtractor();
 
   std::expected<std::vector<Range>, Error> extract(std::string_view text) const override;
-  std::expected<std::vector<Segment>, Error> extract_segments(
-      std::string_view text) const override;
+  std::expected<std::vector<Segment>, Error> extract_segments(std::string_view text) const override;
 
  private:
   RegexExtractor keywords_;

@@ -4,6 +4,7 @@
 // text) found in it. Extractors are immutable once built and safe to share between threads.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>

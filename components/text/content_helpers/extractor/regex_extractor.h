@@ -1,7 +1,10 @@
 #pragma once
 
 // Ranges matched by an ordered list of regular expressions (PCRE2, UTF with Unicode properties:
-// \d is any decimal digit, \b a Unicode word boundary; leftmost-first).
+// \d is any decimal digit, \b a Unicode word boundary; leftmost-first). Each search runs under a
+// match, depth and heap limit, so no pattern can stall on hostile text: a search that exceeds one
+// ends that expression's matches there, keeping those found before. Invalid UTF-8 in the scanned
+// text never matches. Immutable once built; copies share the compiled expressions; thread-safe.
 
 #include <memory>
 #include <string>
@@ -21,8 +24,7 @@ class RegexExtractor final : public Extractor {
   static RegexExtractor captcha();
 
   std::expected<std::vector<Range>, Error> extract(std::string_view text) const override;
-  std::expected<std::vector<Segment>, Error> extract_segments(
-      std::string_view text) const override;
+  std::expected<std::vector<Segment>, Error> extract_segments(std::string_view text) const override;
 
  private:
   struct Compiled;
