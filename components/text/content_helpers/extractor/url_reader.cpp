@@ -257,8 +257,14 @@ std::size_t TextIndex::userinfo_run_end(std::size_t i, std::size_t limit) {
 }
 
 const TextIndex::DomainRun& TextIndex::run_at(std::size_t i) {
-  for (const auto& run : runs_) {
-    if (i >= run.start && i < run.end) return run;
+  for (std::size_t k = 0; k < runs_.size(); ++k) {
+    if (i >= runs_[k].start && i < runs_[k].end) {
+      // The most recently used run goes last, so that eviction takes the coldest.
+      if (k + 1 != runs_.size())
+        std::rotate(runs_.begin() + static_cast<std::ptrdiff_t>(k),
+                    runs_.begin() + static_cast<std::ptrdiff_t>(k) + 1, runs_.end());
+      return runs_.back();
+    }
   }
   DomainRun run;
   run.start = i;
