@@ -127,66 +127,39 @@ std::vector<std::uint8_t> os2_bmp() {
   return Bytes().text("BM").le32(40).zeros(4).le32(26).le32(12).le16(31).le16(17).le16(1).le16(24);
 }
 
+// TIFF directory entries: tag, type, count 1 and the value, left-justified in its field.
+constexpr std::uint16_t kShort = 3;
+constexpr std::uint16_t kLong = 4;
+constexpr std::uint16_t kLong8 = 16;
+
+void le_entry(Bytes& b, std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+  b.le16(tag).le16(type).le32(1);
+  type == kShort ? b.le16(static_cast<std::uint16_t>(value)).le16(0) : b.le32(value);
+}
+
 std::vector<std::uint8_t> tiff_little() {
-  return Bytes()
-      .text("II")
-      .le16(42)
-      .le32(8)
-      .le16(3)
-      .le16(258)
-      .le16(3)
-      .le32(1)
-      .le16(8)
-      .le16(0)  // BitsPerSample first
-      .le16(256)
-      .le16(3)
-      .le32(1)
-      .le16(1200)
-      .le16(0)  // ImageWidth, SHORT
-      .le16(257)
-      .le16(4)
-      .le32(1)
-      .le32(900)  // ImageLength, LONG
-      .le32(0);
+  Bytes b;
+  b.text("II").le16(42).le32(8).le16(3);
+  le_entry(b, 258, kShort, 8);  // BitsPerSample comes first and is skipped
+  le_entry(b, 256, kShort, 1200);
+  le_entry(b, 257, kLong, 900);
+  return b.le32(0);
 }
 
 std::vector<std::uint8_t> tiff_big_endian() {
-  return Bytes()
-      .text("MM")
-      .be16(42)
-      .be32(8)
-      .be16(2)
-      .be16(256)
-      .be16(3)
-      .be32(1)
-      .be16(77)
-      .be16(0)
-      .be16(257)
-      .be16(3)
-      .be32(1)
-      .be16(66)
-      .be16(0)
-      .be32(0);
+  Bytes b;
+  b.text("MM").be16(42).be32(8).be16(2);
+  b.be16(256).be16(kShort).be32(1).be16(77).be16(0);
+  b.be16(257).be16(kShort).be32(1).be16(66).be16(0);
+  return b.be32(0);
 }
 
 std::vector<std::uint8_t> big_tiff() {
-  return Bytes()
-      .text("II")
-      .le16(43)
-      .le16(8)
-      .le16(0)
-      .le64(16)
-      .le64(2)
-      .le16(256)
-      .le16(16)
-      .le64(1)
-      .le64(70000)
-      .le16(257)
-      .le16(4)
-      .le64(1)
-      .le32(50)
-      .le32(0)
-      .le64(0);
+  Bytes b;
+  b.text("II").le16(43).le16(8).le16(0).le64(16).le64(2);
+  b.le16(256).le16(kLong8).le64(1).le64(70000);
+  b.le16(257).le16(kLong).le64(1).le32(50).le32(0);
+  return b.le64(0);
 }
 
 std::vector<std::uint8_t> webp_lossy() {

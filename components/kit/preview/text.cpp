@@ -6,6 +6,7 @@
 #include <unicode/utext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <memory>
@@ -37,7 +38,11 @@ icu::BreakIterator* grapheme_iterator() {
 
 // Extended grapheme clusters of valid UTF-8 text.
 std::uint64_t count_graphemes(std::string_view text) {
-  if (text.empty()) return 0;
+  // ASCII characters are clusters of their own: CR LF is the only ASCII pair that joins, and a
+  // line holds no LF once its end is gone.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return text.size();
+  }
   icu::BreakIterator* iterator = grapheme_iterator();
   if (iterator == nullptr) return base::text::count_chars(text);
   UErrorCode status = U_ZERO_ERROR;
@@ -49,13 +54,8 @@ std::uint64_t count_graphemes(std::string_view text) {
     iterator->first();
     while (iterator->next() != icu::BreakIterator::DONE) ++count;
   }
-  // The iterator keeps a clone of the UText, which points into `text`; give it an empty text so
-  // nothing dangles between calls.
-  UErrorCode reset_status = U_ZERO_ERROR;
-  UText empty = UTEXT_INITIALIZER;
-  utext_openUTF8(&empty, "", 0, &reset_status);
-  iterator->setText(&empty, reset_status);
-  utext_close(&empty);
+  // The iterator keeps a shallow clone that still points into `text`; it is never read again
+  // before the next call gives it a new text.
   utext_close(&utext);
   return U_SUCCESS(status) ? count : base::text::count_chars(text);
 }
