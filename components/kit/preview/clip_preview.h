@@ -1,10 +1,11 @@
 #pragma once
 
 // The preview of a clip: what clip lists and preview panes show without opening the clip's data
-// again. Built from a clip's content when needed and never stored; its JSON form
-// (clip_preview_json.h) exists only between the core and the front end, which hands it back with
-// the commands that then work on the clip data the preview carries. Plain value types that own
-// everything they hold; copies are deep and independent. Thread-compatible.
+// again. Built from a clip's content when needed (ClipPreviewItem::from_content) and never
+// stored; its JSON form (clip_preview_json.h) exists only between the core and the front end,
+// which hands it back with the commands that then work on the clip data the preview carries.
+// Plain value types that own everything they hold; copies are deep and independent.
+// Thread-compatible; from_content may run on many threads at once.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "components/clip/clip.h"
 #include "components/clip/clip_data.h"
 #include "components/foundation/types/clip_color.h"
 #include "components/foundation/types/clip_url.h"
@@ -78,6 +80,12 @@ struct ClipImagePreviewItem {
   std::uint32_t width = 0;  // pixels, from the image header
   std::uint32_t height = 0;
 
+  // The record of an image entry, which it keeps as `data`: the size from the image header (in
+  // memory, or in the stored file at the asset's actual path) and the data's length or file size.
+  // Width, height and bytes_total are all 0 when the format is not recognised, the header is cut
+  // short, or the file is missing or unreadable. Never decodes the image; may block on the disk.
+  static ClipImagePreviewItem from_data(clip::ClipData data);
+
   friend bool operator==(const ClipImagePreviewItem&, const ClipImagePreviewItem&) = default;
 };
 
@@ -117,6 +125,20 @@ struct ClipPreviewItem {
   };
 
   std::variant<RichText, PlainText, Image, Video, Files, Color, Url, Code> value;
+
+  // The previews of a clip's content, which it uses up (entries move into the previews). One
+  // file entry gives its image, video or files preview; several give one files preview; without
+  // files, each data entry gives at most one preview, images first, then videos, UTF-8 text and
+  // other text. Never fails: an entry that gives nothing is left out, and the list may be empty.
+  // Reads heads of texts, whole texts for their counts (through text_stats_cache()) and image
+  // headers, so it may block on the disk.
+  static std::vector<ClipPreviewItem> from_content(clip::ClipContent content);
+
+  // The file extensions the preview stands for: an image or video preview's type's preferred
+  // extension and, for data on disk, the text after the last '.' of its reference path; a files
+  // preview's text after the last '.' of each reference path (the whole path when it has no '.').
+  // Letter case is kept. nullopt when there are none, and for every other kind.
+  std::optional<std::vector<std::string>> file_extensions() const;
 
   friend bool operator==(const ClipPreviewItem&, const ClipPreviewItem&) = default;
 };
