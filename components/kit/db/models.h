@@ -16,11 +16,8 @@
 #include <string_view>
 
 #include "components/clip/clip_source.h"
+#include "components/kit/clip_summary/clip_summary.h"
 #include "components/kit/db/error.h"
-
-namespace vantorel::kit::clip_summary {
-struct ClipSummary;
-}  // namespace vantorel::kit::clip_summary
 
 namespace vantorel::kit::db {
 
@@ -229,6 +226,16 @@ struct TemplateRecord {
   std::optional<std::string> device_id;
 
   friend bool operator==(const TemplateRecord&, const TemplateRecord&) = default;
+};
+
+// A clip's stored summary with the times of its timeline row.
+struct ClipSummaryRecord {
+  clip_summary::ClipSummary summary;
+  std::int64_t created_at = 0;
+  std::int64_t updated_at = 0;
+  std::optional<std::int64_t> pinned_at;
+
+  friend bool operator==(const ClipSummaryRecord&, const ClipSummaryRecord&) = default;
 };
 
 }  // namespace vantorel::kit::db
