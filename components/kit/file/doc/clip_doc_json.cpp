@@ -66,25 +66,6 @@ const auto& doc_visitor() {
   return v;
 }
 
-const auto& summary_visitor() {
-  static const auto v = bj::record<ClipDocSummary>(
-      "ClipDocSummary", bj::field("id", &ClipDocSummary::id, bj::read_string),
-      bj::field("title", &ClipDocSummary::title, bj::optional(bj::read_string),
-                Presence::kOptional),
-      bj::field("tags", &ClipDocSummary::tags, bj::vec(bj::read_string)),
-      bj::field("current_snapshot_id", &ClipDocSummary::current_snapshot_id,
-                bj::optional(bj::read_string), Presence::kOptional),
-      bj::field("created_at", &ClipDocSummary::created_at, bj::read_u64),
-      bj::field("updated_at", &ClipDocSummary::updated_at, bj::read_u64),
-      bj::field("revision", &ClipDocSummary::revision, bj::read_u64),
-      bj::field("snapshot_count", &ClipDocSummary::snapshot_count, bj::read_u64),
-      bj::field("latest_snapshot_id", &ClipDocSummary::latest_snapshot_id,
-                bj::optional(bj::read_string), Presence::kOptional),
-      bj::field("latest_snapshot_created_at", &ClipDocSummary::latest_snapshot_created_at,
-                bj::optional(bj::read_u64), Presence::kOptional));
-  return v;
-}
-
 }  // namespace
 
 bj::Value to_json_value(const ClipDocMetadata& m) {
@@ -138,7 +119,7 @@ bj::Result<ClipDoc> doc_from_text(std::string_view text) {
 }
 
 bj::Result<ClipDocSummary> doc_summary_from_text(std::string_view text) {
-  return bj::from_text(text, [](auto& d) { return d.read_struct(summary_visitor()); });
+  return bj::from_text(text, [](auto& d) { return d.read_struct(json::doc_summary_visitor()); });
 }
 
 }  // namespace vantorel::kit::file::doc
