@@ -139,8 +139,13 @@ TEST_F(ClipServiceTest, PlacesLieUnderTheAssetsDirectory) {
 TEST_F(ClipServiceTest, CreatingAServiceEmptiesTheProcessScratchDirectory) {
   const fs::path temp = service_->temp_dir();
   dir_.write("assets/temp/p" + std::to_string(::getpid()) + "/left/over.bin", "x");
+  base::log::ScopedLogCapture logs;
   auto second = make();
   ASSERT_TRUE(second);
+  const auto started = logs.sink().find_event("service.started");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->target, "vantorel_kit::clip_service");
+  EXPECT_EQ(started->level, base::log::Level::Info);
   EXPECT_EQ(second->temp_dir(), temp);
   EXPECT_TRUE(fs::is_directory(temp));
   EXPECT_TRUE(fs::is_empty(temp));
@@ -270,8 +275,12 @@ TEST_F(ClipServiceTest, PreviewTypeIsTheKindOfTheFirstPreview) {
   html.content.items = {clip::ClipItem{{{memory_data("public.html", "<b>bold</b>")}}}};
   clip::Clip nothing;
   nothing.content.items = {clip::ClipItem{{{memory_data("com.example.private", "opaque")}}}};
+  clip::Clip files;
+  files.content.items = {clip::ClipItem{
+      {{*clip::ClipFile::from_local_path(dir_.write("outside/notes.txt", "ten bytes!"))}}}};
   const std::vector<Case> cases = {
       {"text", text_clip("plain words"), "plain_text"},
+      {"files", files, "files"},
       {"color", color, "color"},
       {"html", html, "rich_text"},
       {"no preview", nothing, std::nullopt},
@@ -280,6 +289,8 @@ TEST_F(ClipServiceTest, PreviewTypeIsTheKindOfTheFirstPreview) {
     const UpsertClipResult result = store(c.clip, 10);
     EXPECT_EQ(timeline_row(result.summary.id).preview_type, c.preview_type) << c.name;
   }
+  // A file entry counts the size recorded for it.
+  EXPECT_EQ(timeline_row(files.content.content_id()).byte_size, 10);
 
   // A bundle whose clip does not load still gets its rows, without a preview type.
   const bundle::ClipBundle broken = save(text_clip("broken"));
@@ -351,6 +362,25 @@ TEST_F(ClipServiceTest, IconFailuresEndTheUpsertBeforeAnyRow) {
   EXPECT_EQ(count("clips"), 0);
   EXPECT_EQ(count("history_index"), 0);
   EXPECT_EQ(count("clip_apps"), 0);
+}
+
+TEST_F(ClipServiceTest, ConcurrentUpsertsAllLandAndOutliveTheHandle) {
+  std::vector<bundle::ClipBundle> bundles;
+  for (int i = 0; i < 8; ++i) bundles.push_back(save(text_clip("clip " + std::to_string(i))));
+  std::vector<base::TaskHandle<Result<UpsertClipResult>>> tasks;
+  for (int i = 0; i < 8; ++i) {
+    tasks.push_back(base::spawn(runtime_, service_->upsert_bundle(bundles[i], {100 + i, 0, 0})));
+  }
+  // The calls keep what they use; the handle that started them may go.
+  service_.reset();
+  for (auto& task : tasks) {
+    auto done = task.join();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(*done) << done->error().to_string();
+    EXPECT_EQ((*done)->outcome, db::UpsertResult::Inserted);
+  }
+  service_ = make();
+  EXPECT_EQ(ok(service_->count_summaries()), 8);
 }
 
 // --- Summary reads ---------------------------------------------------------------------------
