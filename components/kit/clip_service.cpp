@@ -219,6 +219,8 @@ struct ClipService::Impl {
 
   static Result<bundle::ClipBundle> load_bundle(const State& state,
                                                 const clip_summary::ClipSummary& summary) {
+    auto dir = entry_of(state.clips_dir(), fmt::format("{}.{}", summary.id, bundle::kBundleExt));
+    if (!dir) return std::unexpected(bundle_error(dir.error()));
     auto existing = bundle::try_load_exist_bundle(summary, state.clips_dir());
     if (existing) return std::move(*existing);
     base::log::warn(kTarget,

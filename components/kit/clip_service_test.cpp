@@ -553,6 +553,13 @@ TEST_F(ClipServiceTest, ADamagedBundleIsRebuiltFromItsSummary) {
   EXPECT_EQ(warning->message, "bundle rebuilt from the database");
   EXPECT_EQ(*warning->field("clip"), stored.summary.id.substr(0, 8));
 
+  // A summary whose id would leave the clips directory opens nothing there.
+  ClipSummaryRecord outside = *record;
+  outside.summary.id = "../" + record->summary.id;
+  auto refused = wait(service_->load_bundle_by_summary(outside));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), ErrorKind::Bundle);
+
   // Without its data nothing can be rebuilt.
   fs::remove_all(stored.bundle_path);
   auto lost = wait(service_->load_bundle_by_summary(*record));
