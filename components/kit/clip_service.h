@@ -109,7 +109,8 @@ class ClipService {
   // `data_dir` with its missing parents when it does not exist, and empties this process's
   // scratch directory: whatever stands at temp/p<pid> is removed and the directory made afresh
   // (failures there are ignored). The icon directory is made by the first icon written.
-  // Errors: Database (the file cannot be opened), Io (data_dir cannot be created).
+  // Errors: Database (the file cannot be opened), Io (data_dir cannot be created, or is there
+  // but is not a directory).
   static Result<std::shared_ptr<ClipService>> create(base::Runtime& runtime,
                                                      const std::filesystem::path& db_path,
                                                      const std::filesystem::path& data_dir,
