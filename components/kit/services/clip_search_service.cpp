@@ -286,6 +286,15 @@ std::optional<SearchLease> SearchLease::try_acquire(std::shared_ptr<SearchRuntim
   return lease;
 }
 
+SearchLease::SearchLease(const SearchLease& other) : runtime_(other.runtime_) {
+  if (runtime_) runtime_->in_flight_jobs.fetch_add(1, std::memory_order_acq_rel);
+}
+
+SearchLease& SearchLease::operator=(const SearchLease& other) {
+  if (this != &other) *this = SearchLease(other);
+  return *this;
+}
+
 SearchLease& SearchLease::operator=(SearchLease&& other) noexcept {
   if (this != &other) {
     release();

@@ -82,7 +82,7 @@ struct SearchRuntime {
 };
 
 // A hold on the active search service: counted in in_flight_jobs while it lives, and keeping the
-// service open. Any number may be held at once. Move-only.
+// service open. Any number may be held at once; a copy is one more hold.
 class SearchLease {
  public:
   // A lease on `runtime` when it is active: state 1 both before and after taking the hold.
@@ -90,8 +90,8 @@ class SearchLease {
 
   SearchLease(SearchLease&& other) noexcept : runtime_(std::move(other.runtime_)) {}
   SearchLease& operator=(SearchLease&& other) noexcept;
-  SearchLease(const SearchLease&) = delete;
-  SearchLease& operator=(const SearchLease&) = delete;
+  SearchLease(const SearchLease& other);
+  SearchLease& operator=(const SearchLease& other);
   ~SearchLease() { release(); }
 
   const query::SearchService& service() const { return *runtime_->searcher; }
