@@ -239,12 +239,20 @@ std::expected<IndexReport, Error> write_docs(
   return report;
 }
 
-// Runs `work` on the blocking pool while holding the writer mutex.
+// Runs `work` on the blocking pool while holding the writer mutex. An exception that escapes
+// the work (reading a clip's files) fails the call instead of the pool's thread.
 template <class T, class Work>
 boost::asio::awaitable<std::expected<T, Error>> write_locked(std::shared_ptr<State> state,
                                                              Work work) {
   auto guard = co_await state->writer_mutex.lock();
-  co_return co_await base::run_blocking(state->runtime, [&state, &work] { return work(*state); });
+  co_return co_await base::run_blocking(
+      state->runtime, [&state, &work]() -> std::expected<T, Error> {
+        try {
+          return work(*state);
+        } catch (const std::exception& e) {
+          return std::unexpected(Error::search(sc::error::SearchError::io(e.what())));
+        }
+      });
 }
 
 }  // namespace

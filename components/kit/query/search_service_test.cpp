@@ -85,6 +85,56 @@ TEST_F(SearchServiceTest, AnUncreatableDirectoryIsAnIoError) {
   EXPECT_EQ(service.error().kind(), Error::Kind::Io);
 }
 
+TEST_F(SearchServiceTest, AnIndexWithoutTheExtraFieldsOpensAndWritesWithoutThem) {
+  {
+    const text::search_core::schema::ClipboardSchema bare;
+    auto created = text::search_core::index_manager::Index::create_in_dir(
+        index_dir(), bare.build_schema().first, bare.version());
+    ASSERT_TRUE(created.has_value());
+  }
+  const SearchService service = open();
+  EXPECT_TRUE(service.fields().extras.empty());
+  const clip::Clip clip = text_clip("no extras here");
+  ok(service.index(clip, 1, 5, std::nullopt, std::string("folder")));
+  const auto docs = stored(service, clip.content.content_id());
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0].first_bool(service.fields().is_favorite), true);
+}
+
+TEST_F(SearchServiceTest, AStoredSchemaWithoutABuiltInFieldIsRefusedAndLeftAlone) {
+  { open(); }
+  const fs::path schema_file = index_dir() / text::search_core::index_manager::kSchemaFileName;
+  std::string text;
+  {
+    std::ifstream in(schema_file);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  text.replace(text.find("\"is_favorite\""), 13, "\"is_favourite\"");
+  std::ofstream(schema_file) << text;
+
+  auto service = SearchService::with_config(runtime_, index_dir(), {});
+  ASSERT_FALSE(service.has_value());
+  EXPECT_EQ(service.error().to_string(),
+            "Search: required field not found in schema: is_favorite");
+  EXPECT_TRUE(fs::exists(schema_file));
+}
+
+TEST_F(SearchServiceTest, ConcurrentWritesAreSerialisedAndAllKept) {
+  const SearchService service = open();
+  std::vector<base::TaskHandle<std::expected<IndexReport, Error>>> tasks;
+  for (int i = 0; i < 12; ++i) {
+    tasks.push_back(base::spawn(runtime_, service.index(text_clip("clip number " + std::to_string(i)),
+                                                        i, std::nullopt, std::nullopt,
+                                                        std::nullopt)));
+  }
+  for (auto& task : tasks) {
+    auto result = task.join();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->has_value());
+  }
+  EXPECT_EQ(doc_count(service), 12u);
+}
+
 TEST_F(SearchServiceTest, AnIndexedClipIsFoundByIdAndTextWithItsValues) {
   const SearchService service = open();
   const clip::Clip clip = text_clip("hello vantorel search");

@@ -114,6 +114,18 @@ TEST_F(ClipSearchServiceTest, LeasesAreCountedWhileHeldAndReleasedAfterEveryOper
   EXPECT_EQ(service.in_flight_jobs(), 0u);
 }
 
+TEST_F(ClipSearchServiceTest, AFailedWriteIsAQueryErrorReleasesItsLeaseAndMarksNothing) {
+  const ClipSearchService service = create(true);
+  // The index's directory disappears under the open writer: its commit cannot be written.
+  fs::remove_all(index_dir());
+  const auto r = wait(service.index(text_clip("lost"), 1, std::nullopt, std::nullopt, std::nullopt));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind(), ErrorKind::Query);
+  EXPECT_TRUE(r.error().to_string().starts_with("Query: Search: ")) << r.error().to_string();
+  EXPECT_EQ(service.in_flight_jobs(), 0u);
+  EXPECT_EQ(marks(), "");
+}
+
 TEST_F(ClipSearchServiceTest, ADocBundleIsWrittenUnderItsDocIdWithFolderAndPin) {
   const ClipSearchService service = create(true);
   const auto bundle = doc_bundle(dir_.path(), "doc-7", "doc body");
