@@ -15,11 +15,6 @@
 
 #include "components/kit/db/models.h"
 
-namespace vantorel::kit::db {
-// The stored summary row that history_item.h names; only its name is needed here.
-struct ClipSummaryRecord;
-}  // namespace vantorel::kit::db
-
 #include "components/kit/history/history_item.h"
 #include "components/kit/preview/clip_preview.h"
 #include "components/kit/query/error.h"

@@ -310,6 +310,11 @@ void SearchLease::release() {
 }
 
 std::expected<ClipSearchService, Error> ClipSearchService::create(
+    base::Runtime& runtime, const clip_service::ClipService& clips, bool owner_capable) {
+  return create(runtime, clips.db(), clips.data_dir(), owner_capable);
+}
+
+std::expected<ClipSearchService, Error> ClipSearchService::create(
     base::Runtime& runtime, db::ClipDatabase db, const std::filesystem::path& data_root,
     bool owner_capable) {
   std::filesystem::path index_path = data_root / kIndexDirName;

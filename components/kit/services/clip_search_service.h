@@ -28,6 +28,7 @@
 #include "components/base/async/runtime.h"
 #include "components/clip/clip.h"
 #include "components/foundation/errors/error.h"
+#include "components/kit/clip_service.h"
 #include "components/kit/db/clip_database.h"
 #include "components/kit/file/doc/bundle.h"
 #include "components/kit/file/template/template.h"
@@ -113,6 +114,9 @@ class ClipSearchService {
   static std::expected<ClipSearchService, foundation::errors::Error> create(
       base::Runtime& runtime, db::ClipDatabase db, const std::filesystem::path& data_root,
       bool owner_capable);
+  // The same over a clip service: its database and its data root.
+  static std::expected<ClipSearchService, foundation::errors::Error> create(
+      base::Runtime& runtime, const clip_service::ClipService& clips, bool owner_capable);
 
   bool owner_capable() const;
   bool is_active() const;
