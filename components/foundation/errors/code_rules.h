@@ -12,11 +12,12 @@
 // - package: `kit::file::bundle::package::package_error_code` (components/kit/file/bundle/package.h);
 // - document: `kit::file::doc::doc_error_code` (components/kit/file/doc/error.h), for the
 //   variants the doc error has; its Pack, Bundle and Io variants arrive with those modules;
+// - search: `kit::query::query_error_code` (components/kit/query/error.h);
 // - template: `kit::file::template_::template_error_code` (components/kit/file/template/error.h),
 //   for Other; the checking, filling-in and Pack variants arrive with the code that raises them;
 // - the variants whose code is fixed whatever they wrap (Device, Keychain, Spack, Clipboard, Io,
 //   Json, ...) take it from the kit error's own kind table.
-// Waiting for the modules that define their error types: collections, alias pattern, deep link, query, update, database sync and
+// Waiting for the modules that define their error types: collections, alias pattern, deep link, update, database sync and
 // sync, cloud sync with its token, storage, downloader and broadcast channel rules, and the
 // nearby, connectivity, security, session, server and client rules.
 

@@ -2,7 +2,8 @@
 
 // The row records of clips.db, one per table, the two small value types of the timeline
 // (HistoryIndexType, SyncIntent), the constructors of timeline rows, and the conversions between
-// the clip model's source dimensions (application, site, device, sender) and their rows.
+// the clip model's source dimensions (application, site, device, sender) and their rows, and
+// ClipSummaryRecord, a stored clip's summary with the times of its timeline row.
 //
 // Dimension row ids are derived from the source, so equal sources share one row: the
 // application's identifier, the BLAKE3 hex of the site URL exactly as given, the device's own id
@@ -63,6 +64,17 @@ struct ClipRecord {
   static ClipRecord from_summary(const clip_summary::ClipSummary& summary);
 
   friend bool operator==(const ClipRecord&, const ClipRecord&) = default;
+};
+
+// A stored clip as every summary list returns it: the summary read from its bundle with the
+// creation, update and pin times of its timeline row (milliseconds; no pin time when unpinned).
+struct ClipSummaryRecord {
+  clip_summary::ClipSummary summary;
+  std::int64_t created_at = 0;
+  std::int64_t updated_at = 0;
+  std::optional<std::int64_t> pinned_at;
+
+  friend bool operator==(const ClipSummaryRecord&, const ClipSummaryRecord&) = default;
 };
 
 // A `clip_apps` row: the JSON object of exactly one platform column; no icon is stored.
@@ -226,16 +238,6 @@ struct TemplateRecord {
   std::optional<std::string> device_id;
 
   friend bool operator==(const TemplateRecord&, const TemplateRecord&) = default;
-};
-
-// A clip's stored summary with the times of its timeline row.
-struct ClipSummaryRecord {
-  clip_summary::ClipSummary summary;
-  std::int64_t created_at = 0;
-  std::int64_t updated_at = 0;
-  std::optional<std::int64_t> pinned_at;
-
-  friend bool operator==(const ClipSummaryRecord&, const ClipSummaryRecord&) = default;
 };
 
 }  // namespace vantorel::kit::db

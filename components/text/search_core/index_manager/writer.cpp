@@ -189,6 +189,20 @@ void SearchWriter::delete_clip(std::string_view id) {
   }
 }
 
+std::expected<void, SearchError> SearchWriter::delete_all_documents() {
+  try {
+    // Collected first: deleting while walking the list would move the walk's ground.
+    std::vector<Xapian::docid> ids;
+    for (auto it = state_->db.postlist_begin(""); it != state_->db.postlist_end(""); ++it) {
+      ids.push_back(*it);
+    }
+    for (const Xapian::docid id : ids) state_->db.delete_document(id);
+  } catch (const Xapian::Error& e) {
+    return std::unexpected(SearchError::index_engine(e.get_description()));
+  }
+  return {};
+}
+
 std::expected<void, SearchError> SearchWriter::commit() {
   try {
     if (state_->in_transaction) {

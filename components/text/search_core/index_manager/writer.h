@@ -45,6 +45,8 @@ class SearchWriter {
   std::expected<void, SearchError> add_document(const Document& document);
   // Queues the deletion of every document whose "doc_id" is exactly `id`.
   void delete_clip(std::string_view id);
+  // Queues the deletion of every document of the index, also those added since the last commit.
+  std::expected<void, SearchError> delete_all_documents();
   std::expected<void, SearchError> commit();
 
   extra_writer::ExtraWriter make_extra_writer() const;

@@ -133,6 +133,18 @@ TEST_F(IndexFixture, DeletingRemovesOnlyDocumentsAddedBefore) {
   EXPECT_EQ(stored("x").first_text(fields().raw), "two");
 }
 
+TEST_F(IndexFixture, DeletingAllRemovesCommittedAndPendingDocumentsAlike) {
+  index({TestItem{.id = "a", .body = "one"}, TestItem{.id = "b", .body = "two"}});
+  auto w = writer();
+  ASSERT_TRUE(w.add_doc(testing::Indexed(TestItem{.id = "c", .body = "three"})).has_value());
+  ASSERT_TRUE(w.delete_all_documents().has_value());
+  EXPECT_EQ(*reader().searcher().num_docs(), 2u);  // nothing is visible before the commit
+  ASSERT_TRUE(w.add_doc(testing::Indexed(TestItem{.id = "d", .body = "four"})).has_value());
+  ASSERT_TRUE(w.commit().has_value());
+  EXPECT_EQ(*reader().searcher().num_docs(), 1u);
+  EXPECT_EQ(stored("d").first_text(fields().raw), "four");
+}
+
 TEST_F(IndexFixture, ASearcherKeepsItsSnapshotAndANewOneSeesTheCommit) {
   index({TestItem{.id = "a", .body = "apple"}});
   auto r = reader();
