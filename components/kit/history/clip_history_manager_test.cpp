@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "components/base/async/clock.h"
+#include "components/base/async/task.h"
 #include "components/base/log/capture_sink.h"
 #include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
@@ -286,6 +287,26 @@ TEST_F(ClipHistoryManagerTest, TheSameContentTwiceIsOneItem) {
   EXPECT_EQ(bundles(), 1u);
   EXPECT_EQ(count("search_reindex_dirty"), 0);
   EXPECT_EQ(again.time, 200);
+}
+
+TEST_F(ClipHistoryManagerTest, ConcurrentUpsertsOfOneClipLeaveOneItemAndNoMark) {
+  auto history = make();
+  const clip::Clip clip = create_clip_from_text("raced");
+  using Outcome = std::expected<UpsertClipResult, Error>;
+  std::vector<base::TaskHandle<Outcome>> tasks;
+  for (int i = 0; i < 6; ++i) {
+    tasks.push_back(base::spawn(runtime_, history->upsert_with_options(clip, std::nullopt)));
+  }
+  history.reset();  // the tasks keep the manager alive
+  for (auto& task : tasks) {
+    auto outcome = task.join();
+    ASSERT_TRUE(outcome) << outcome.error().to_string();
+    EXPECT_TRUE(*outcome) << outcome->error().to_string();
+  }
+  EXPECT_EQ(count("clips"), 1);
+  EXPECT_EQ(bundles(), 1u);
+  // Every interleaving ends with the clear of the latest mark.
+  EXPECT_EQ(count("search_reindex_dirty"), 0);
 }
 
 TEST_F(ClipHistoryManagerTest, ARecapturedPinnedItemKeepsPinFolderAndAliasInItsEntry) {
