@@ -88,7 +88,9 @@ struct ClipHistoryManager::Impl {
     if (auto writable = self->ensure_writable(); !writable) {
       co_return std::unexpected(std::move(writable.error()));
     }
-    std::string id = clip.content.content_id();
+    // Hashing reads every data entry, from disk for entries stored there.
+    auto hash = [&clip] { return clip.content.content_id(); };
+    std::string id = co_await base::run_blocking(*self->runtime_, std::move(hash));
     auto generation = co_await self->mark_reindex_dirty(id);
     if (!generation) co_return std::unexpected(std::move(generation.error()));
     if (is_empty_clip(clip)) co_return std::unexpected(Error::unknown("Clip is empty"));
@@ -121,33 +123,26 @@ struct ClipHistoryManager::Impl {
     if (!written) co_return std::unexpected(std::move(written.error()));
 
     const UpsertClipResult& result = *written;
-    auto load = [&result] {
-      return file::bundle::load_from_path(result.bundle_path, result.summary);
+    // The clip with its content id, which hashes the data the bundle holds.
+    auto load = [&result]() -> std::expected<std::pair<clip::Clip, std::string>, Error> {
+      auto clip = file::bundle::load_from_path(result.bundle_path, result.summary);
+      if (!clip) return std::unexpected(file::bundle::to_kit_error(clip.error()));
+      std::string id = clip->content.content_id();
+      return std::pair(std::move(*clip), std::move(id));
     };
     auto loaded = co_await base::run_blocking(*self->runtime_, std::move(load));
-    if (!loaded) co_return std::unexpected(file::bundle::to_kit_error(loaded.error()));
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
 
-    std::string id = loaded->content.content_id();
-    auto finished = co_await index_and_clear(self, *loaded, std::move(id), std::move(bundle_id),
-                                             written->time, *generation);
+    auto finished = co_await index_and_clear(self, loaded->first, std::move(loaded->second),
+                                             std::move(bundle_id), written->time, *generation);
     if (!finished) co_return std::unexpected(std::move(finished.error()));
-    co_return UpsertBundleResult{std::move(*loaded), std::move(*written)};
+    co_return UpsertBundleResult{std::move(loaded->first), std::move(*written)};
   }
 
   static Task<void> run_migrations(Manager self) {
     auto migrated = co_await self->db().run_migration();
     if (!migrated) co_return std::unexpected(db::to_kit_error(migrated.error()));
     co_return std::expected<void, Error>{};
-  }
-
-  static boost::asio::awaitable<std::optional<std::string>> current_alias_for(Manager self,
-                                                                              std::string id) {
-    co_return co_await history::current_alias_for(self->patterns_, std::move(id));
-  }
-
-  static boost::asio::awaitable<std::optional<std::string>> current_folder_for(Manager self,
-                                                                               std::string id) {
-    co_return co_await history::current_folder_for(self->collection_, std::move(id));
   }
 };
 
@@ -240,12 +235,12 @@ boost::asio::awaitable<std::int64_t> ClipHistoryManager::hi_time_for(std::string
 
 boost::asio::awaitable<std::optional<std::string>> ClipHistoryManager::current_alias_for(
     std::string id) const {
-  return Impl::current_alias_for(shared_from_this(), std::move(id));
+  return history::current_alias_for(patterns_, std::move(id));
 }
 
 boost::asio::awaitable<std::optional<std::string>> ClipHistoryManager::current_folder_for(
     std::string id) const {
-  return Impl::current_folder_for(shared_from_this(), std::move(id));
+  return history::current_folder_for(collection_, std::move(id));
 }
 
 boost::asio::awaitable<std::optional<std::int64_t>> ClipHistoryManager::current_pinned_at_for(
