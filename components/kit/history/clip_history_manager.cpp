@@ -155,8 +155,7 @@ std::expected<std::shared_ptr<ClipHistoryManager>, Error> ClipHistoryManager::wi
     bool owns_index, db::ClipDatabaseOptions db_options) {
   auto service = clip_service::ClipService::create(runtime, db_path, data_root, db_options);
   if (!service) return std::unexpected(std::move(service.error()));
-  auto searcher = services::ClipSearchService::create(runtime, (*service)->db(),
-                                                      (*service)->data_dir(), owns_index);
+  auto searcher = services::ClipSearchService::create(runtime, **service, owns_index);
   if (!searcher) return std::unexpected(std::move(searcher.error()));
   auto package_service = std::make_shared<const file::bundle::ClipPackageService>(
       std::string(file::bundle::ClipPackageService::kDefaultSalt), std::move(password_provider),
