@@ -70,11 +70,13 @@ struct ClipHistoryManager::Impl {
     auto indexed = co_await self->searcher_.index(std::move(clip), time, pinned_at,
                                                   std::move(alias), std::move(folder));
     if (!indexed) {
-      base::log::warn(kHistoryLogTarget,
-                      {{"event", "clip.index_failed"},
-                       {"clip", file::bundle::short_id(log_id)},
-                       {"error", foundation::logging::error_text(indexed.error())}},
-                      "left dirty for the next reindex sweep");
+      if (base::log::enabled(base::log::Level::Warn, kHistoryLogTarget)) {
+        base::log::warn(kHistoryLogTarget,
+                        {{"event", "clip.index_failed"},
+                         {"clip", file::bundle::short_id(log_id)},
+                         {"error", foundation::logging::error_text(indexed.error())}},
+                        "left dirty for the next reindex sweep");
+      }
       co_return std::expected<void, Error>{};
     }
     auto cleared = co_await history::clear_reindex_dirty_if_generation(
