@@ -92,8 +92,7 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
                      clip::ClipDevice local_device, std::shared_ptr<AliasMapSource> patterns,
                      std::shared_ptr<FolderMapSource> collection, RestartFlag restart_required);
 
-  // --- Parts
-  // --------------------------------------------------------------------------------------
+  // --- Parts -------------------------------------------------------------------------------------
 
   const std::shared_ptr<clip_service::ClipService>& service() const { return service_; }
   const services::ClipSearchService& searcher() const { return searcher_; }
@@ -113,15 +112,13 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   // patterns: ..., collection: ..., restart_required: ... }".
   std::string debug_string() const;
 
-  // --- Restart flag
-  // -------------------------------------------------------------------------------
+  // --- Restart flag ------------------------------------------------------------------------------
 
   bool restart_required() const { return restart_required_->load(std::memory_order_relaxed); }
   // Nothing while writes are allowed. Errors: RestartRequired once the flag is set.
   std::expected<void, Error> ensure_writable() const;
 
-  // --- Bundle locations (under the data root)
-  // -----------------------------------------------------
+  // --- Bundle locations (under the data root) ----------------------------------------------------
 
   std::filesystem::path doc_bundle_path(std::string_view id) const;
   std::filesystem::path template_bundle_path(std::string_view id) const;
@@ -129,15 +126,13 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   bool doc_bundle_exists(std::string_view id) const;
   bool template_bundle_exists(std::string_view id) const;
 
-  // --- Migrations
-  // ---------------------------------------------------------------------------------
+  // --- Migrations --------------------------------------------------------------------------------
 
   // Applies the embedded migrations of clips.db, at most once per open database (a call after a
   // success does nothing; after a failure the next call tries again). Errors: Database.
   Task<void> run_migrations() const;
 
-  // --- Dirty marks of search entries (see dirty_generations.h)
-  // ------------------------------------
+  // --- Dirty marks of search entries (see dirty_generations.h) -----------------------------------
 
   // Marks the item dirty; the generation of this mark. Errors: Database.
   Task<std::uint64_t> mark_reindex_dirty(std::string id) const;
@@ -146,16 +141,14 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   // Errors: Database.
   Task<bool> clear_reindex_dirty_if_generation(std::string id, std::uint64_t generation) const;
 
-  // --- Per-item state (see state_lookups.h); none of them fails
-  // ------------------------------------
+  // --- Per-item state (see state_lookups.h); none of them fails ----------------------------------
 
   boost::asio::awaitable<std::int64_t> hi_time_for(std::string id, std::int64_t fallback) const;
   boost::asio::awaitable<std::optional<std::string>> current_alias_for(std::string id) const;
   boost::asio::awaitable<std::optional<std::string>> current_folder_for(std::string id) const;
   boost::asio::awaitable<std::optional<std::int64_t>> current_pinned_at_for(std::string id) const;
 
-  // --- Clip and bundle upserts
-  // ---------------------------------------------------------------------
+  // --- Clip and bundle upserts -------------------------------------------------------------------
 
   // Stores a clip, in this order: the restart check; the item (its content id) marked dirty; an
   // empty clip refused; its bundle saved under "clips" with the options' file mode; its rows

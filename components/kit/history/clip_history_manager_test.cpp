@@ -161,8 +161,7 @@ class ClipHistoryManagerTest : public ::testing::Test {
   RestartFlag restart_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-// --- Construction
-// -----------------------------------------------------------------------------------
+// --- Construction --------------------------------------------------------------------------------
 
 TEST_F(ClipHistoryManagerTest, HoldsItsPartsAndNamesThemInItsDebugText) {
   auto maps = std::make_shared<Maps>();
@@ -235,8 +234,7 @@ TEST_F(ClipHistoryManagerTest, BundleLocationsLieUnderTheDataRoot) {
   EXPECT_FALSE(history->template_bundle_exists("t1"));
 }
 
-// --- State lookups through the manager
-// ---------------------------------------------------------------
+// --- State lookups through the manager -----------------------------------------------------------
 
 TEST_F(ClipHistoryManagerTest, LookupsReadTheStoresAndTheTimeline) {
   auto maps = std::make_shared<Maps>();
@@ -260,8 +258,7 @@ TEST_F(ClipHistoryManagerTest, LookupsReadTheStoresAndTheTimeline) {
   EXPECT_EQ(wait(without_stores->current_folder_for("id1")), std::nullopt);
 }
 
-// --- Upserts
-// --------------------------------------------------------------------------------------
+// --- Upserts -------------------------------------------------------------------------------------
 
 TEST_F(ClipHistoryManagerTest, AStoredClipHasItsBundleRowsAndEntryAndNoMark) {
   auto history = make();
