@@ -505,6 +505,50 @@ TEST_F(ClipHistoryManagerTest, ABundleThatCannotBeLoadedBackKeepsItsRowsAndMark)
   EXPECT_GT(mark_of(bundle->summary().id), 0);
 }
 
+TEST_F(ClipHistoryManagerTest, TheFileModeSaysWhatBecomesOfTheClipsFiles) {
+  struct Case {
+    std::optional<std::uint8_t> mode;
+    bool placed;
+    bool original_stays;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, false, true},
+      {0, false, true},
+      {1, true, false},
+      {2, true, true},
+      {9, false, true},
+  };
+  auto history = make();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode ? static_cast<int>(*c.mode) : -1);
+    const std::string name = "report" + std::to_string(n++) + ".txt";
+    const fs::path original = dir_.write("outside/" + name, "report");
+    auto file = clip::ClipFile::from_local_path(original);
+    ASSERT_TRUE(file);
+    clip::Clip clip;
+    clip.content.items = {clip::ClipItem{{clip::ClipEntry{*file}}}};
+    auto stored = ok(history->upsert_with_options(clip, UpsertOptions{std::nullopt, c.mode}));
+    EXPECT_EQ(fs::exists(stored.bundle_path / "files" / name), c.placed);
+    EXPECT_EQ(fs::exists(original), c.original_stays);
+  }
+}
+
+TEST_F(ClipHistoryManagerTest, TheIntentClassChoosesTheSyncIntentOfTheRow) {
+  auto history = make();
+  const std::vector<std::pair<std::optional<std::uint8_t>, std::int16_t>> cases = {
+      {std::nullopt, 1}, {0, 1}, {1, 1}, {2, 0}, {3, 0}};
+  int n = 0;
+  for (const auto& [intent, stored_intent] : cases) {
+    const clip::Clip clip = create_clip_from_text("intent " + std::to_string(n++));
+    auto stored = ok(history->upsert_with_options(clip, UpsertOptions{std::nullopt, 0, intent}));
+    auto rows = wait(history->db().clips().query_history_index_by_ids({stored.summary.id}));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().sync_intent, stored_intent);
+  }
+}
+
 TEST_F(ClipHistoryManagerTest, TheSampleClipsAreStoredAsTheFacadeStoresThem) {
   auto history = make();
   const clip::ClipApp app{clip::ClipLinuxApp::create("Vantorel", "app.vantorel"), std::nullopt};
