@@ -14,7 +14,7 @@ namespace vantorel::foundation::types {
 
 template <class T>
 struct QueryResult {
-  std::vector<T> items;     // the page, in page order
+  std::vector<T> items;    // the page, in page order
   std::int64_t total = 0;  // every row of the set at the moment it was counted
 
   friend bool operator==(const QueryResult&, const QueryResult&) = default;

@@ -24,9 +24,9 @@ using Intents = std::unordered_map<std::string, db::SyncIntent>;
 // byte-size range are not among them; the missing-source flag only counts here).
 bool is_empty_filter(const db::HistoryQueryFilter& filter) {
   return filter.kinds.empty() && filter.preview_types.empty() &&
-         filter.pin == db::HistoryPinFilter::Any && !filter.time_range &&
-         !filter.source_app_id && !filter.source_site_id && !filter.source_device_id &&
-         !filter.source_sender_id && !filter.source_app_missing;
+         filter.pin == db::HistoryPinFilter::Any && !filter.time_range && !filter.source_app_id &&
+         !filter.source_site_id && !filter.source_device_id && !filter.source_sender_id &&
+         !filter.source_app_missing;
 }
 
 Task<IdList> ids_by_ids_task(Manager self, IdList ids) {
@@ -45,8 +45,8 @@ Task<IdList> ids_by_ids_filtered_task(Manager self, IdList ids, db::HistoryQuery
   if (is_empty_filter(filter)) co_return co_await ids_by_ids_task(std::move(self), std::move(ids));
   IdList distinct = db::dedup_ids(std::move(ids));
   if (distinct.empty()) co_return IdList{};
-  auto rows = co_await self->db().clips().query_history_index_by_ids_filtered(distinct,
-                                                                              std::move(filter));
+  auto rows =
+      co_await self->db().clips().query_history_index_by_ids_filtered(distinct, std::move(filter));
   if (!rows) co_return std::unexpected(db::to_kit_error(rows.error()));
   std::unordered_set<std::string> found;
   found.reserve(rows->size());

@@ -174,7 +174,8 @@ TEST_F(IdQueriesTest, ClipIdsByOrderTimeAndCount) {
   add_row("doc-1", "doc", 500);
   add_row("tpl-1", "template", 9000);
 
-  EXPECT_EQ(ok(history_->query_all_ids(std::nullopt)), (Ids{"c005", "c004", "c003", "c002", "c001"}));
+  EXPECT_EQ(ok(history_->query_all_ids(std::nullopt)),
+            (Ids{"c005", "c004", "c003", "c002", "c001"}));
   EXPECT_EQ(ok(history_->query_all_ids(false)), (Ids{"c005", "c004", "c003", "c002", "c001"}));
   EXPECT_EQ(ok(history_->query_all_ids(true)), (Ids{"c001", "c002", "c003", "c004", "c005"}));
 

@@ -66,8 +66,7 @@ template <class Summary, class Read>
 std::expected<std::vector<Summary>, Error> read_summaries(const fs::path& dir,
                                                           std::string_view extension,
                                                           std::string_view kind,
-                                                          std::string_view consequence,
-                                                          Read read) {
+                                                          std::string_view consequence, Read read) {
   std::vector<Summary> out;
   std::error_code ec;
   const fs::file_status status = fs::status(dir, ec);
@@ -160,9 +159,8 @@ Task<std::vector<file::doc::ClipDocSummary>> doc_summaries_task(Manager self,
   const fs::path dir = self->data_root() / kDocsDir;
   co_return co_await base::run_blocking(runtime, [&dir] {
     return read_summaries<file::doc::ClipDocSummary>(
-        dir, file::doc::kDocBundleExt, "doc", "doc left out of the list", [](const fs::path& p) {
-          return file::doc::load_summary_from_dir(p);
-        });
+        dir, file::doc::kDocBundleExt, "doc", "doc left out of the list",
+        [](const fs::path& p) { return file::doc::load_summary_from_dir(p); });
   });
 }
 
@@ -274,8 +272,8 @@ std::expected<HistoryItem, Error> ClipHistoryManager::load_doc_history_item_by_i
   auto summary = file::doc::load_summary_from_dir(path);
   if (!summary) return std::unexpected(file::doc::to_kit_error(summary.error()));
   if (!summary->current_snapshot_id) {
-    return std::unexpected(file::doc::to_kit_error(
-        file::doc::Error::invalid_doc_bundle("Missing current snapshot")));
+    return std::unexpected(
+        file::doc::to_kit_error(file::doc::Error::invalid_doc_bundle("Missing current snapshot")));
   }
   const std::string& snapshot_id = *summary->current_snapshot_id;
   auto bundle = file::doc::ClipDocBundle::try_from(path);

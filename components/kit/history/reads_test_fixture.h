@@ -52,10 +52,9 @@ class HistoryReadsTest : public ::testing::Test {
 
   // A second history over the same root must leave the index to the first.
   std::shared_ptr<ClipHistoryManager> make(clip::ClipDevice device, bool owns_index = true) {
-    auto made = ClipHistoryManager::with_device(runtime_, db_path(), root(),
-                                                std::make_shared<NoPassword>(), std::move(device),
-                                                nullptr, nullptr, nullptr, owns_index,
-                                                {.clock = clock_});
+    auto made = ClipHistoryManager::with_device(
+        runtime_, db_path(), root(), std::make_shared<NoPassword>(), std::move(device), nullptr,
+        nullptr, nullptr, owns_index, {.clock = clock_});
     if (!made) throw std::runtime_error(made.error().to_string());
     return *made;
   }
@@ -101,9 +100,8 @@ class HistoryReadsTest : public ::testing::Test {
   void add_row(const std::string& id, const std::string& type, std::int64_t updated_at,
                std::optional<std::int64_t> pinned_at = std::nullopt) {
     sql("INSERT INTO history_index (id, type, created_at, updated_at, pinned_at) VALUES ('" + id +
-        "', '" + type + "', " + std::to_string(updated_at - 1) + ", " +
-        std::to_string(updated_at) + ", " + (pinned_at ? std::to_string(*pinned_at) : "NULL") +
-        ")");
+        "', '" + type + "', " + std::to_string(updated_at - 1) + ", " + std::to_string(updated_at) +
+        ", " + (pinned_at ? std::to_string(*pinned_at) : "NULL") + ")");
   }
 
   // A doc bundle under "docs" whose one (current) snapshot is a clip of `text`.
@@ -113,8 +111,7 @@ class HistoryReadsTest : public ::testing::Test {
   file::doc::ClipDocBundle add_doc_bundle_of(const std::string& id, const clip::Clip& clip) {
     const fs::path staging = dir_ / "staging" / id;
     fs::create_directories(staging);
-    auto clip_bundle =
-        file::bundle::save_as_bundle(clip, staging, file::bundle::FileAction::None);
+    auto clip_bundle = file::bundle::save_as_bundle(clip, staging, file::bundle::FileAction::None);
     if (!clip_bundle) throw std::runtime_error("clip bundle");
     file::doc::ClipDoc doc = file::doc::ClipDoc::create(id, *clip_bundle);
     const std::vector<file::bundle::ClipBundle> bundles{*clip_bundle};
