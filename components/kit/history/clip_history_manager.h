@@ -30,15 +30,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "components/base/async/runtime.h"
 #include "components/clip/clip.h"
 #include "components/clip/clip_source.h"
 #include "components/foundation/errors/error.h"
+#include "components/foundation/types/query_result.h"
 #include "components/kit/clip_service.h"
 #include "components/kit/db/clip_database.h"
 #include "components/kit/file/bundle/package.h"
 #include "components/kit/file/bundle/storage.h"
+#include "components/kit/file/doc/bundle.h"
+#include "components/kit/file/template/bundle.h"
+#include "components/kit/file/template/error.h"
+#include "components/kit/history/history_item.h"
 #include "components/kit/history/history_task.h"
 #include "components/kit/history/state_sources.h"
 #include "components/kit/services/clip_search_service.h"
@@ -168,6 +175,86 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   // loaded back (the rows stay written, the item dirty).
   Task<UpsertBundleResult> upsert_bundle(file::bundle::ClipBundle bundle,
                                          std::optional<UpsertOptions> options) const;
+
+  // --- Loading -----------------------------------------------------------------------------------
+  // Read-only: nothing here writes a file, a row or the search index. Bundle reads block; the
+  // asynchronous calls run them on the blocking pool, the synchronous ones block the caller.
+
+  // The clip's summary record (summary, times, pin time) as the clip service reads it; none when
+  // no clip has that id. Errors: Database, Bundle (the row is there but its bundle does not open).
+  Task<std::optional<db::ClipSummaryRecord>> query_summary_by_id(std::string id) const;
+  // The clip behind a history id: a clip's own, a doc's current snapshot's; none for a template,
+  // an id without a timeline row or a clip without a summary. Errors: Database (the kind or the
+  // summary), Bundle (the clip), and those of doc_current_clip.
+  Task<std::optional<clip::Clip>> clip_for_id(std::string id) const;
+  // The clip of the doc's current snapshot. Errors: Doc (the bundle, the doc file or the
+  // snapshot bundle), Bundle (the snapshot's clip).
+  Task<clip::Clip> doc_current_clip(std::string doc_id) const;
+  // The summaries of every readable bundle under "docs" / "templates", in listing order. A
+  // missing directory gives an empty list; a bundle that does not read is logged
+  // ("bundle.load_failed") and left out. Errors: Io (the directory or one of its entries cannot
+  // be listed; nothing is returned then).
+  Task<std::vector<file::doc::ClipDocSummary>> query_all_doc_summaries() const;
+  Task<std::vector<file::template_::ClipTemplateSummary>> query_all_template_summaries() const;
+  // The opened doc bundle. Errors: Doc (missing, not a bundle, unreadable summary).
+  Task<file::doc::ClipDocBundle> try_load_doc_bundle_by_id(std::string doc_id) const;
+  // The stored template, stamped with this device's id when that id is not empty. Blocks.
+  // Errors: the template error of the bundle or the template file.
+  std::expected<file::template_::Template, file::template_::TemplateError> load_template(
+      std::string_view id) const;
+  // The preview type of the doc: the kind name of the first preview of its current snapshot's
+  // clip; none without a current snapshot or previews, and none (logged, "preview_type.failed")
+  // when the doc, the snapshot bundle or its clip does not load. Blocks.
+  std::optional<std::string> doc_bundle_preview_type(const file::doc::ClipDocBundle& bundle) const;
+  // The doc's timeline item (a ClipDocHistoryItem: its summary, the previews of its current
+  // snapshot's clip, its times, no pin). Blocks. Errors: Unknown "Doc bundle not found: <id>";
+  // Doc (summary, "Missing current snapshot", bundle or snapshot bundle); Bundle (the clip).
+  std::expected<HistoryItem, Error> load_doc_history_item_by_id(std::string_view doc_id) const;
+
+  // --- Timeline pages ----------------------------------------------------------------------------
+  // Items that cannot be loaded are left out with a warning ("item.load_failed"); only the
+  // database reads of the page itself fail a call. A clip row whose clip does not load and whose
+  // bundle directory is gone is deleted (with its clips row) on the way.
+
+  // One page of the whole timeline by updated_at, newest first unless `ascending` is true, with
+  // the number of all timeline rows. Errors: Database (the count or the page).
+  Task<foundation::types::QueryResult<HistoryItem>> query_histories_with_options(
+      std::optional<std::int64_t> offset, std::int64_t limit, std::optional<bool> ascending) const;
+  // The items of the ids that have a timeline row, each once, in the order the database gives
+  // the rows (not the order asked). Errors: Database.
+  Task<std::vector<HistoryItem>> query_unified_history_items_by_ids(
+      std::vector<std::string> ids) const;
+  // The items of the rows, loaded one after another, in row order; never fails.
+  boost::asio::awaitable<std::vector<HistoryItem>> load_history_items_from_index(
+      std::vector<db::HistoryIndexRecord> rows) const;
+
+  // --- Id and timestamp queries ------------------------------------------------------------------
+  // Read-only, no bundle loaded, nothing logged. Ids without a row are left out of lists and
+  // absent from maps; an empty id list reads nothing. Errors: Database.
+
+  // The ids that have a timeline row, in input order, repeats of those kept.
+  Task<std::vector<std::string>> query_history_index_ids_by_ids(std::vector<std::string> ids) const;
+  // The ids, each once, in input order, whose row passes the filter's kinds, preview types, pin
+  // choice, time range (start inclusive, end exclusive) and sources; the filter's own ids and
+  // byte-size range are not read. An empty filter is the unfiltered query above.
+  Task<std::vector<std::string>> query_history_index_ids_by_ids_filtered(
+      std::vector<std::string> ids, db::HistoryQueryFilter filter) const;
+  // updated_at of the clips, docs and templates among the ids.
+  Task<std::unordered_map<std::string, std::int64_t>> query_updated_at_by_ids_with_docs(
+      std::vector<std::string> ids) const;
+  // Every clip id by updated_at, oldest first only when `ascending` is true.
+  Task<std::vector<std::string>> query_all_ids(std::optional<bool> ascending) const;
+  // The clips matching `pin` updated strictly before `before` (ms), by updated_at.
+  Task<std::vector<std::string>> query_ids_by_time(std::int64_t before, db::HistoryPinFilter pin,
+                                                   bool ascending) const;
+  // The excess over the newest `keep` clips: as many clips matching `pin` as all clips
+  // (pinned ones included) exceed `keep`, by updated_at; empty when they do not.
+  Task<std::vector<std::string>> query_ids_except_latest(std::uint64_t keep,
+                                                         db::HistoryPinFilter pin,
+                                                         bool ascending) const;
+  // The sync intent of each id's timeline row, of any kind.
+  Task<std::unordered_map<std::string, db::SyncIntent>> query_intents_for_ids(
+      std::vector<std::string> ids) const;
 
  private:
   struct Impl;
