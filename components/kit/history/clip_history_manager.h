@@ -184,9 +184,10 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   // the staged bundle), its rows (Managed), its search entry with its current timeline time,
   // folder and pin, and the mark cleared. Logs "doc_merge.completed" for every outcome; a failed
   // search entry logs "doc.index_failed", leaves the item dirty and the call succeeds.
-  // Errors: RestartRequired (nothing read), Doc (the remote or local doc, the bundle write), Io
-  // (the docs directory), the mark's Database error (nothing written), Database (the rows; the
-  // new bundle stays, the item dirty).
+  // Errors: RestartRequired (nothing read), Doc (the remote or local doc: nothing written; the
+  // bundle write), Io (the docs directory), the mark's Database error (nothing written),
+  // Database (the rows). After the mark a failure leaves the item dirty, and a failed row write
+  // leaves the new bundle on disk.
   Task<sync::DocMergeResult> merge_remote_doc(file::doc::ClipDocBundle remote) const;
 
   // The same for a template under "templates": the local template is stamped only when this

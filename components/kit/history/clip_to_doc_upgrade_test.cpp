@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "components/base/log/capture_sink.h"
@@ -101,6 +103,15 @@ TEST_F(UpgradeTest, AMissingClipOrAPendingRestartChangesNothing) {
   EXPECT_EQ(refused.error().kind(), ErrorKind::RestartRequired);
   EXPECT_TRUE(fs::is_directory(clip_path(clip_id)));
   EXPECT_EQ(docs_on_disk(), 0u);
+
+  restart_->store(false);
+  std::ofstream((root() / "docs").string()) << "in the way";
+  auto blocked = wait(history->upgrade_clip_to_doc(clip_id, std::nullopt, {}, {}));
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().kind(), ErrorKind::Io);
+  EXPECT_TRUE(fs::is_directory(clip_path(clip_id)));
+  EXPECT_EQ(rows("clips"), 1);
+  EXPECT_EQ(rows("search_reindex_dirty"), 0);
 }
 
 TEST_F(UpgradeTest, AFailedCommitPutsTheClipBack) {

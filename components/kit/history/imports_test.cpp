@@ -200,6 +200,19 @@ TEST_F(ImportTest, StagedClipsTakeTheGivenTimeOrTheirOwn) {
   EXPECT_TRUE(fs::is_directory(first.path()));
 }
 
+TEST_F(ImportTest, ADocWhoseLocalCopyWinsGivesTheLocalDoc) {
+  auto history = make();
+  ok(history->import_staged(std::nullopt, StagedSyncItem{doc_bundle(dir_ / "s1", "doc-w", {"new"},
+                                                                    {{"device-1", 5}}, 100)}));
+  const auto staged = doc_bundle(dir_ / "s2", "doc-w", {"old"}, {{"device-1", 1}}, 50);
+  const ImportedItem item = ok(history->import_staged(std::nullopt, StagedSyncItem{staged}));
+  ASSERT_EQ(kind_of(item), "doc");
+  const auto& doc = std::get<file::doc::ClipDoc>(item);
+  EXPECT_EQ(doc.version_vector, (sync::VersionVector{{"device-1", 5}}));
+  EXPECT_EQ(doc.updated_at, 100u);
+  EXPECT_FALSE(fs::exists(staged.path()));
+}
+
 TEST_F(ImportTest, AnUnchangedTemplateImportGivesTheLocalTemplate) {
   auto history = make(true, nullptr, "device-1");
   const auto t = template_of("tpl-u", "same", {{"peer", 1}}, 100);

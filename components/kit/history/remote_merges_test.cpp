@@ -102,6 +102,49 @@ TEST_F(RemoteMergeTest, AFailedRowWriteKeepsTheBundleAndLeavesTheDocDirty) {
   EXPECT_FALSE(indexed(history, "doc-f"));
 }
 
+TEST_F(RemoteMergeTest, FailuresBeforeTheBundleWriteLeaveTheRowsAlone) {
+  struct Case {
+    std::string name;
+    ErrorKind kind;
+  };
+  const std::vector<Case> cases = {
+      {"remote doc unreadable", ErrorKind::Doc},
+      {"local doc unreadable", ErrorKind::Doc},
+      {"docs is a file", ErrorKind::Io},
+      {"remote template unreadable", ErrorKind::Template},
+      {"templates is a file", ErrorKind::Io},
+  };
+  for (const auto& c : cases) {
+    vantorel::testing::TempDir scratch;
+    fs::remove_all(root());
+    fs::remove(db_path());
+    auto history = make();
+    std::expected<void, Error> outcome;
+    const auto doc_remote = doc_bundle(scratch / "in", "doc-x", {"x"}, {{"peer", 1}}, 5);
+    auto t = template_of("tpl-x", "x", {{"peer", 1}}, 5);
+    const auto tpl_remote = template_bundle(scratch / "in", t);
+    fs::create_directories(root());
+    if (c.name == "remote doc unreadable") fs::remove(doc_remote.path() / "doc.clipdoc");
+    if (c.name == "local doc unreadable") fs::create_directories(history->doc_bundle_path("doc-x"));
+    if (c.name == "docs is a file") std::ofstream((root() / "docs").string()) << "x";
+    if (c.name == "remote template unreadable") fs::remove(tpl_remote.path() / "template.cliptpl");
+    if (c.name == "templates is a file") std::ofstream((root() / "templates").string()) << "x";
+    if (c.name.find("template") != std::string::npos) {
+      auto r = wait(history->merge_remote_template(tpl_remote));
+      if (!r) outcome = std::unexpected(r.error());
+    } else {
+      auto r = wait(history->merge_remote_doc(doc_remote));
+      if (!r) outcome = std::unexpected(r.error());
+    }
+    ASSERT_FALSE(outcome) << c.name;
+    EXPECT_EQ(outcome.error().kind(), c.kind) << c.name << ": " << outcome.error().to_string();
+    ok(history->run_migrations());
+    EXPECT_EQ(rows("history_index"), 0) << c.name;
+    // Reading fails before the mark; a failed write keeps it, as the bundle may be half new.
+    EXPECT_EQ(rows("search_reindex_dirty"), c.kind == ErrorKind::Io ? 1 : 0) << c.name;
+  }
+}
+
 TEST_F(RemoteMergeTest, WithoutTheIndexTheEntryIsLeftAsAMark) {
   auto history = make(false);
   ok(history->merge_remote_doc(doc_bundle(staging(), "doc-n", {"x"}, {}, 5)));
