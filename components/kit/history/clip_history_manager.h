@@ -47,8 +47,11 @@
 #include "components/kit/file/template/error.h"
 #include "components/kit/history/history_item.h"
 #include "components/kit/history/history_task.h"
+#include "components/kit/history/staged_import.h"
 #include "components/kit/history/state_sources.h"
 #include "components/kit/services/clip_search_service.h"
+#include "components/kit/sync/local_file.h"
+#include "components/kit/sync/merge.h"
 
 namespace vantorel::kit::history {
 
@@ -110,6 +113,8 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   const std::shared_ptr<AliasMapSource>& patterns() const { return patterns_; }
   const std::shared_ptr<FolderMapSource>& collection() const { return collection_; }
   const RestartFlag& restart_flag() const { return restart_required_; }
+  // The runtime whose blocking pool runs the history's file work.
+  base::Runtime& runtime() const { return *runtime_; }
   // The clip database of the clip service.
   const db::ClipDatabase& db() const { return service_->db(); }
   // The data root: the root of every bundle path.
@@ -255,6 +260,75 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   // The sync intent of each id's timeline row, of any kind.
   Task<std::unordered_map<std::string, db::SyncIntent>> query_intents_for_ids(
       std::vector<std::string> ids) const;
+  // --- Remote merges -----------------------------------------------------------------------------
+
+  // Merges a doc that another device changed, given its staged bundle (which stays untouched):
+  // the local doc of its id, when its bundle is a directory, is stamped with this device and
+  // merged with it; without one the remote doc is taken. Unless the local doc wins, the winner is
+  // stored: the item marked dirty, its bundle written under "docs" (snapshot bundles copied from
+  // the staged bundle), its rows (Managed), its search entry with its current timeline time,
+  // folder and pin, and the mark cleared. Logs "doc_merge.completed" for every outcome; a failed
+  // search entry logs "doc.index_failed", leaves the item dirty and the call succeeds.
+  // Errors: RestartRequired (nothing read), Doc (the remote or local doc: nothing written; the
+  // bundle write), Io (the docs directory), the mark's Database error (nothing written),
+  // Database (the rows). After the mark a failure leaves the item dirty, and a failed row write
+  // leaves the new bundle on disk.
+  Task<sync::DocMergeResult> merge_remote_doc(file::doc::ClipDocBundle remote) const;
+
+  // The same for a template under "templates": the local template is stamped only when this
+  // device's id is not empty; UseLocal and Unchanged store nothing; the row is updated when the
+  // id has one and inserted otherwise. A failed search entry logs "template.index_failed".
+  // Errors: RestartRequired, Template (the templates, the bundle write, the row), Io, Database.
+  Task<sync::TemplateMergeResult> merge_remote_template(
+      file::template_::ClipTemplateBundle remote) const;
+
+  // --- Imports -----------------------------------------------------------------------------------
+
+  // Imports one staged item without looking at tombstones: a clip through upsert_bundle where
+  // it lies, timed by `change_time` or else its summary's change time (Managed); a doc or a
+  // template through its remote merge, its staging directory removed afterwards whatever the
+  // merge gave. A template the merge found unchanged gives the local template. Errors: those of
+  // the upsert and the merges, unchanged; Template when the staged or local template of an
+  // unchanged merge cannot be read.
+  Task<ImportedItem> import_staged(std::optional<std::int64_t> change_time,
+                                   StagedSyncItem item) const;
+
+  // Imports a batch of downloaded packs under the retention protection gate: each file is
+  // staged in this process's scratch directory (doc pack, template pack, else clip pack, whose
+  // package must hold the clip its file names), the tombstones are asked once for the batch,
+  // and the staged items are finished one by one in order. A file that cannot be staged or an
+  // item that cannot be imported is logged ("import.failed") and left out; a failed tombstone
+  // lookup is logged ("tombstone.query_failed") and refuses nothing of its kind. Never fails.
+  Task<std::vector<ImportedItem>> import_cloud_files(std::vector<sync::LocalFile> files) const;
+
+  // Finishes one staged cloud item: refused (logged "import.skipped", staging removed) when
+  // `tombstoned`; otherwise a clip is moved to its canonical place first, then import_staged.
+  // Errors: Import with the error of the canonicalisation or the import.
+  boost::asio::awaitable<std::expected<ImportOneOutcome, VerifiedPackageImportError>>
+  finish_cloud_import(std::optional<std::int64_t> change_time, StagedSyncItem item,
+                      bool tombstoned) const;
+
+  // Moves a staged clip bundle to "clips/<id>.clipbundle" under the data root, replacing what
+  // stands there, and opens it there; a bundle already there is returned as it is. Errors:
+  // InvalidArgument (an id that cannot name a bundle directory), Io (the directory, the removal,
+  // the rename), Bundle (the moved bundle does not open).
+  Task<file::bundle::ClipBundle> canonicalize_cloud_clip_bundle(
+      file::bundle::ClipBundle bundle) const;
+
+  // --- Clip-to-doc upgrade -----------------------------------------------------------------------
+
+  // Turns the clip into a new doc whose first and current snapshot is the clip itself: the
+  // clip's bundle moves into the new doc bundle under "docs", and one transaction writes the
+  // doc's rows (Managed, with the clip's pin) and removes the clip's. A failed transaction moves
+  // the bundle back and removes the doc bundle. After the commit the clip's search entry is
+  // removed, its alias and folder move to the doc, and the doc's entry is written; those steps
+  // only log their failures (both items stay dirty for the next reindex until their entries are
+  // right). Errors: RestartRequired, Unknown "Clip not found: <id>", the summary's and bundle's
+  // errors, Io (the docs directory), Doc (the doc bundle write; the clip's bundle is moved
+  // back), the dirty marks' and the transaction's Database errors.
+  Task<file::doc::ClipDocSummary> upgrade_clip_to_doc(
+      std::string clip_id, std::optional<std::string> title, std::vector<std::string> tags,
+      std::optional<file::doc::ClipDocMetadata> metadata) const;
 
  private:
   struct Impl;

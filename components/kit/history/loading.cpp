@@ -20,6 +20,7 @@
 #include "components/kit/file/doc/error.h"
 #include "components/kit/history/bundle_locations.h"
 #include "components/kit/history/clip_history_manager.h"
+#include "components/kit/history/remote_item_support.h"
 #include "components/kit/preview/clip_preview.h"
 
 namespace vantorel::kit::history {
@@ -217,21 +218,32 @@ Task<file::doc::ClipDocBundle> ClipHistoryManager::try_load_doc_bundle_by_id(
 
 std::expected<file::template_::Template, file::template_::TemplateError>
 ClipHistoryManager::load_template(std::string_view id) const {
+  return detail::load_local_template(data_root(), id, local_device_.id);
+}
+
+std::optional<std::string> ClipHistoryManager::doc_bundle_preview_type(
+    const file::doc::ClipDocBundle& bundle) const {
+  return detail::doc_preview_type(bundle);
+}
+
+namespace detail {
+
+std::expected<file::template_::Template, file::template_::TemplateError> load_local_template(
+    const std::filesystem::path& root, std::string_view id, std::string_view device_id) {
   // An id that is not one plain name could lead out of the templates directory.
   if (!is_plain_item_id(id)) {
     return std::unexpected(
         file::template_::TemplateError::other("Invalid template id: " + std::string(id)));
   }
-  auto bundle = file::template_::ClipTemplateBundle::try_from(template_bundle_path(id));
+  auto bundle = file::template_::ClipTemplateBundle::try_from(template_bundle_path(root, id));
   if (!bundle) return std::unexpected(std::move(bundle.error()));
   auto loaded = bundle->load_template();
   if (!loaded) return std::unexpected(std::move(loaded.error()));
-  if (!local_device_.id.empty()) loaded->set_local_device_id(local_device_.id);
+  if (!device_id.empty()) loaded->set_local_device_id(std::string(device_id));
   return std::move(*loaded);
 }
 
-std::optional<std::string> ClipHistoryManager::doc_bundle_preview_type(
-    const file::doc::ClipDocBundle& bundle) const {
+std::optional<std::string> doc_preview_type(const file::doc::ClipDocBundle& bundle) {
   const std::string& doc_id = bundle.summary().id;
   auto doc = bundle.load_doc();
   if (!doc) {
@@ -262,6 +274,8 @@ std::optional<std::string> ClipHistoryManager::doc_bundle_preview_type(
   if (previews.empty()) return std::nullopt;
   return std::string(clip_service::preview_type_name(previews.front()));
 }
+
+}  // namespace detail
 
 std::expected<HistoryItem, Error> ClipHistoryManager::load_doc_history_item_by_id(
     std::string_view doc_id) const {
