@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -18,6 +22,29 @@ using Report = RecordingObserver::Report;
 using Ids = std::unordered_set<std::string>;
 
 class DeletionTest : public HistoryDeletionTest {};
+
+// Makes a directory immutable for its lifetime, so that nothing in it can be removed, even by a
+// privileged user; `held()` is false where the file system or the process cannot do that.
+class Immutable {
+ public:
+  explicit Immutable(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
+    if (fd_ < 0 || ::ioctl(fd_, FS_IOC_GETFLAGS, &flags_) != 0) return;
+    long set = flags_ | FS_IMMUTABLE_FL;
+    held_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &set) == 0;
+  }
+  ~Immutable() {
+    if (held_) (void)::ioctl(fd_, FS_IOC_SETFLAGS, &flags_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  long flags_ = 0;
+  bool held_ = false;
+};
 
 // --- The clip service's share ----------------------------------------------------------------
 
@@ -178,6 +205,47 @@ TEST_F(DeletionTest, OnlyTheIdsOwnBundleDirectoryIsRemoved) {
   EXPECT_TRUE(fs::is_directory(root() / "clips" / "...clipbundle"));
   EXPECT_TRUE(fs::is_regular_file(root() / "clips" / "plain.clipbundle"));
   EXPECT_TRUE(capture.records().empty());
+}
+
+TEST_F(DeletionTest, ABundleThatCannotBeRemovedIsLoggedAndKeptWhileTheRowsGo) {
+  auto history = make();
+  const std::string clip = store(history, "stuck on disk");
+  fs::create_directories(doc_dir("doc-3") / "snapshots");
+  put_timeline_row("doc-3", "doc");
+  struct Case {
+    std::string id;
+    bool doc;
+    fs::path dir;
+    std::string event;
+    std::string target;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {clip, false, clip_dir(clip), "assets.cleanup_failed", "vantorel_kit::clip_service",
+       "row deleted, files kept for the next cleanup"},
+      {"doc-3", true, doc_dir("doc-3"), "doc.remove_failed", "vantorel_kit::history",
+       "row deleted, bundle files left on disk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const Immutable stuck(c.dir);
+    if (!stuck.held()) GTEST_SKIP() << "directories cannot be made immutable here";
+    base::log::ScopedLogCapture capture(base::log::Level::Warn);
+    ok(c.doc ? history->delete_doc(c.id) : history->delete_id(c.id));
+    EXPECT_TRUE(tombstone(c.id));
+    EXPECT_EQ(count("history_index", "id = '" + c.id + "'"), 0);
+    EXPECT_TRUE(fs::is_directory(c.dir));
+    auto record = capture.sink().find_event(c.event);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->level, base::log::Level::Warn);
+    EXPECT_EQ(record->target, c.target);
+    EXPECT_EQ(record->message, c.message);
+    ASSERT_EQ(record->fields.size(), 3u);
+    EXPECT_EQ(record->fields[1].key, "clip");
+    EXPECT_EQ(record->fields[1].value, c.id.substr(0, 8));
+    EXPECT_EQ(record->fields[2].key, "error");
+  }
+  EXPECT_FALSE(indexed(history, clip));
 }
 
 // --- Deletions of the history ----------------------------------------------------------------
