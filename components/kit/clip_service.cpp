@@ -282,6 +282,59 @@ struct ClipService::Impl {
                                outcome->updated_at, outcome->result};
   }
 
+  // Removes the bundle directory of a deleted clip. Only the id's own directory may go: an id
+  // that is not a plain file name could name a place outside the clips directory.
+  static void remove_bundle_dir(const State& state, const std::string& id) {
+    if (!is_plain_file_name(id)) return;
+    const bundle::AssetManager assets{state.bundle_dir(id)};
+    auto removed = assets.delete_all_assets();
+    if (removed || !base::log::enabled(base::log::Level::Warn, kTarget)) return;
+    base::log::warn(kTarget,
+                    {{"event", "assets.cleanup_failed"},
+                     {"clip", bundle::short_id(id)},
+                     {"error", error_text(removed.error())}},
+                    "row deleted, files kept for the next cleanup");
+  }
+
+  static Task<void> delete_one(StatePtr state, std::string id) {
+    auto deleted = co_await state->db.tombstones().delete_tombstoned(id);
+    if (!deleted) co_return std::unexpected(database_error(deleted.error()));
+    // The rows are gone first: a crash before the directory goes leaves an orphan for the
+    // cleanup, never a row without its bundle.
+    auto remove = [&state, &id] { remove_bundle_dir(*state, id); };
+    co_await base::run_blocking(*state->runtime, remove);
+    co_return Result<void>{};
+  }
+
+  static Task<std::uint64_t> delete_batches(
+      StatePtr state, std::vector<std::string> ids,
+      std::shared_ptr<data_manager::DataMaintenanceObserver> observer, CancelFlag cancel) {
+    const std::uint64_t total = ids.size();
+    std::uint64_t processed = 0;
+    for (std::size_t start = 0; start < ids.size(); start += kDeleteBatchSize) {
+      if (cancel && cancel->load(std::memory_order_relaxed)) {
+        if (base::log::enabled(base::log::Level::Info, kTarget)) {
+          base::log::info(kTarget,
+                          {{"event", "delete.cancelled"}, {"deleted", processed}, {"total", total}},
+                          "");
+        }
+        break;
+      }
+      const std::size_t end = std::min(ids.size(), start + kDeleteBatchSize);
+      const std::vector<std::string> batch(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                           ids.begin() + static_cast<std::ptrdiff_t>(end));
+      auto deleted = co_await state->db.tombstones().delete_by_ids_tombstoned(batch);
+      if (!deleted) co_return std::unexpected(database_error(deleted.error()));
+      auto remove = [&state, &batch] {
+        for (const std::string& id : batch) remove_bundle_dir(*state, id);
+      };
+      co_await base::run_blocking(*state->runtime, remove);
+      processed += batch.size();
+      if (observer) observer->on_progress(processed, total, 0);
+    }
+    co_return processed;
+  }
+
   static Task<std::optional<ClipSummaryRecord>> summary_by_id(StatePtr state, std::string id) {
     auto row = co_await state->db.clips().query_by_id_with_timestamps(id);
     if (!row) co_return std::unexpected(database_error(row.error()));
@@ -414,6 +467,16 @@ fs::path ClipService::icon_path(std::string_view identifier) const {
 Task<UpsertClipResult> ClipService::upsert_bundle(bundle::ClipBundle clip_bundle,
                                                   UpsertOptions options) const {
   return Impl::upsert(state_, std::move(clip_bundle), options);
+}
+
+Task<void> ClipService::delete_id(std::string id) const {
+  return Impl::delete_one(state_, std::move(id));
+}
+
+Task<std::uint64_t> ClipService::delete_by_ids_with_progress_tombstoned(
+    std::vector<std::string> ids, std::shared_ptr<data_manager::DataMaintenanceObserver> observer,
+    CancelFlag cancel) const {
+  return Impl::delete_batches(state_, std::move(ids), std::move(observer), std::move(cancel));
 }
 
 Task<std::optional<ClipSummaryRecord>> ClipService::query_summary_by_id(std::string id) const {

@@ -26,6 +26,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -41,6 +42,7 @@
 #include "components/clip/clip_source.h"
 #include "components/foundation/errors/error.h"
 #include "components/kit/clip_summary/clip_summary.h"
+#include "components/kit/data_manager/observer.h"
 #include "components/kit/db/clip_database.h"
 #include "components/kit/db/models.h"
 #include "components/kit/file/bundle/storage.h"
@@ -67,6 +69,12 @@ struct UpsertOptions {
   // The sync intent of the timeline row: 0 and 1 Managed, 2 and above LocalOnly.
   std::optional<std::uint8_t> intent_class;
 };
+
+// Ids of a list deletion go to the database this many at a time, one transaction each.
+inline constexpr std::size_t kDeleteBatchSize = 1000;
+
+// Set by its owner to ask a running list deletion to stop before its next batch.
+using CancelFlag = std::shared_ptr<const std::atomic<bool>>;
 
 // The sync intent that an intent class selects (absent counts as 1).
 db::SyncIntent sync_intent_of(std::optional<std::uint8_t> intent_class);
@@ -150,6 +158,29 @@ class ClipService {
   // is written), Database (the transaction, rolled back).
   Task<UpsertClipResult> upsert_bundle(file::bundle::ClipBundle bundle,
                                        UpsertOptions options = {}) const;
+
+  // --- Deletions -------------------------------------------------------------------------------
+
+  // Deletes one clip so that the deletion is remembered: one retried transaction writes its
+  // tombstone (unconfirmed, stamped now, of the kind its timeline row names, "clip" without
+  // one; an earlier tombstone of the id starts afresh) and deletes its clip row and timeline row;
+  // then its bundle directory is removed. A directory that cannot be removed is logged
+  // ("assets.cleanup_failed") and left for the orphan cleanup; an id that is not a plain file
+  // name has no directory to remove. Errors: Database (nothing changed, no file touched).
+  Task<void> delete_id(std::string id) const;
+
+  // Deletes the clips of `ids` in batches of kDeleteBatchSize, in list order; each batch is one
+  // retried transaction (one tombstone per distinct id, as delete_id; a doc or template id loses
+  // only its timeline row), then the removal of each id's bundle directory, then one progress
+  // report to `observer` (ids processed so far, ids in the list, 0). `cancel`, when given, is
+  // read before each batch: once set, the deletion logs "delete.cancelled" and stops there. A
+  // repeated id counts at each of its places. Returns the number of ids processed: the list's
+  // length unless cancelled; an empty list touches nothing. Errors: Database (the batches before
+  // the failing one stay deleted and reported).
+  Task<std::uint64_t> delete_by_ids_with_progress_tombstoned(
+      std::vector<std::string> ids,
+      std::shared_ptr<data_manager::DataMaintenanceObserver> observer = nullptr,
+      CancelFlag cancel = nullptr) const;
 
   // --- Summary reads ---------------------------------------------------------------------------
 

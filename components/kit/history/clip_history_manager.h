@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "components/base/async/runtime.h"
@@ -39,6 +40,7 @@
 #include "components/foundation/errors/error.h"
 #include "components/foundation/types/query_result.h"
 #include "components/kit/clip_service.h"
+#include "components/kit/data_manager/observer.h"
 #include "components/kit/db/clip_database.h"
 #include "components/kit/file/bundle/package.h"
 #include "components/kit/file/bundle/storage.h"
@@ -52,6 +54,7 @@
 #include "components/kit/services/clip_search_service.h"
 #include "components/kit/sync/local_file.h"
 #include "components/kit/sync/merge.h"
+#include "components/kit/sync/cloud/deletion_observer.h"
 
 namespace vantorel::kit::history {
 
@@ -70,7 +73,8 @@ struct UpsertBundleResult {
   UpsertClipResult result;
 };
 
-class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManager> {
+class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManager>,
+                           public sync::cloud::CloudDeletionObserver {
   struct Private {
     explicit Private() = default;
   };
@@ -329,6 +333,60 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   Task<file::doc::ClipDocSummary> upgrade_clip_to_doc(
       std::string clip_id, std::optional<std::string> title, std::vector<std::string> tags,
       std::optional<file::doc::ClipDocMetadata> metadata) const;
+  // --- Deletion ---------------------------------------------------------------------------------
+  //
+  // Every deletion remembers the ids it deleted: a tombstone (kind, time, unconfirmed) stays in
+  // clips.db and keeps imports from bringing the item back while it is unconfirmed or younger
+  // than 7 days. The order of effects is always rows and tombstone (committed), bundle
+  // directories, progress, search entries; nothing later undoes what committed. A directory that
+  // cannot be removed is logged and left for the orphan cleanup.
+
+  // Deletes one clip: restart check, rows and tombstone (kind from its timeline row, "clip"
+  // without one) with its bundle directory through the clip service, then its search entry.
+  // Errors: RestartRequired (nothing changed), Database (nothing changed), the search step's
+  // Query or Database (rows, tombstone and directory already gone).
+  Task<void> delete_id(std::string id) const;
+  // The same for a doc: its doc row and timeline row (run once, without the busy retry), its
+  // tombstone ("doc" without a timeline row, and also when it has no doc row), its bundle
+  // directory ("doc.remove_failed" when that fails), its search entry.
+  Task<void> delete_doc(std::string id) const;
+  // delete_by_ids_with_progress_tombstoned without observer or cancel flag.
+  Task<void> delete_by_ids_tombstoned(std::vector<std::string> ids) const;
+  // Restart check, then the clip service's list deletion, then one removal of the search
+  // entries of the ids processed (repeats included). A failed removal is logged
+  // ("search.delete_failed") and the call succeeds. Returns the ids processed. Errors:
+  // RestartRequired (no progress report), the clip service's Database (earlier batches stay
+  // deleted, their search entries stay).
+  Task<std::uint64_t> delete_by_ids_with_progress_tombstoned(
+      std::vector<std::string> ids, std::shared_ptr<data_manager::DataMaintenanceObserver> observer,
+      clip_service::CancelFlag cancel) const;
+  // The ids among `ids` that a live tombstone blocks: of kind "clip" only, or of any kind.
+  // Errors: Database.
+  Task<std::unordered_set<std::string>> query_deleted_clip_ids(std::vector<std::string> ids) const;
+  Task<std::unordered_set<std::string>> query_tombstoned_ids(std::vector<std::string> ids) const;
+
+  // --- Cloud deletions and sync intent ---------------------------------------------------------
+
+  // Records that the deletion of `id` has reached the cloud storage: its tombstone becomes
+  // confirmed (an id without one changes nothing) and so expires 7 days after the deletion.
+  // Errors: RestartRequired, Database.
+  Task<void> confirm_cloud_deletion(std::string id) const;
+  // Deletes items that the cloud storage reports deleted elsewhere, holding the retention
+  // protection gate throughout: the list deletion, the confirmation of each tombstone in list
+  // order (a failure logged as "tombstone.confirm_failed"), the removal of the search entries of
+  // every id ("search.delete_failed" when it fails). An empty list returns at once. Errors: those
+  // of the list deletion, unchanged (nothing confirmed then).
+  Task<void> apply_cloud_deletions(std::vector<std::string> ids) const;
+  // Starts apply_cloud_deletions for the ids as a task of its own on the manager's runtime and
+  // returns at once; its failure is logged ("cloud_delete.failed"). An empty list starts nothing.
+  void on_cloud_clips_deleted(std::vector<std::string> ids) override;
+  // Marks the item's timeline row Managed (whatever its kind) when it is promoted into sync.
+  // Never fails: a pending restart does nothing, a database failure is logged
+  // ("intent.set_failed").
+  boost::asio::awaitable<void> set_intent_managed_for_id(std::string id) const;
+
+  struct DeletionSteps;
+  struct CloudDeletionSteps;
 
  private:
   struct Impl;
