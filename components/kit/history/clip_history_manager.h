@@ -206,6 +206,15 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   // those of the summary read and the bundle load, the index write's (Query or Unsupported), the
   // mark's (Database). The restart flag is not checked.
   Task<void> reindex_clip(std::string id) const;
+  // Rewrites the entry of one item of any kind from the history: a clip as reindex_clip, a doc
+  // from its bundle, a template from its file (an unreadable bundle keeps the old entry, logged;
+  // a failed doc or template write is logged); an id the history no longer has loses its entry.
+  // Errors: the history read's, reindex_clip's, the removal's.
+  Task<void> reindex_entity(std::string id) const;
+  // Rewrites the entries of many items: all clips in one index write, all docs in one, templates
+  // one by one; ids the history no longer has lose their entries. Failures after the history
+  // read are logged and the run goes on. Errors: the history read's only.
+  Task<void> reindex_entities(std::vector<std::string> ids) const;
 
  private:
   struct Impl;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "components/base/log/capture_sink.h"
 #include "components/kit/history/clip_history_manager.h"
 #include "components/kit/history/search_test_fixture.h"
@@ -81,6 +83,82 @@ TEST_F(SearchReindexTest, AFailedBundleLoadIsReturned) {
   const auto result = wait(history->reindex_clip(id));
   EXPECT_FALSE(result.has_value());
   EXPECT_EQ(found(history, "bundle"), std::vector<std::string>{id});
+}
+
+TEST_F(SearchReindexTest, AnEntityIsRewrittenByItsKind) {
+  auto history = make(true);
+  const std::string clip_id = add(history, "entity clip", 1'000);
+  const std::string gone = add(history, "entity gone", 1'000);
+  sql("UPDATE history_index SET updated_at = 7000 WHERE id = '" + clip_id + "'");
+  sql("DELETE FROM history_index WHERE id = '" + gone + "'");
+  sql("INSERT INTO history_index (id, type, created_at, updated_at) VALUES "
+      "('tpl-broken', 'template', 1, 1), ('doc-broken', 'doc', 1, 1)");
+  base::log::ScopedLogCapture capture;
+
+  ok(history->reindex_entity(clip_id));
+  EXPECT_EQ(created_between(history, 7'000, 7'001), std::vector<std::string>{clip_id});
+
+  ok(history->reindex_entity(gone));
+  EXPECT_EQ(found(history, "gone"), std::vector<std::string>{});
+  const auto discarded = capture.sink().find_event("index_entry.discarded");
+  ASSERT_TRUE(discarded.has_value());
+  EXPECT_EQ(*discarded->field("reason"), "absent_from_history");
+
+  for (const char* id : {"tpl-broken", "doc-broken"}) {
+    capture.sink().clear();
+    ok(history->reindex_entity(id));
+    const auto failed = capture.sink().find_event("bundle.load_failed");
+    ASSERT_TRUE(failed.has_value()) << id;
+    EXPECT_EQ(*failed->field("kind"), std::string(id).substr(0, 3) == "tpl" ? "template" : "doc");
+    EXPECT_EQ(failed->message, "existing index entry kept");
+  }
+}
+
+TEST_F(SearchReindexTest, ABatchRewritesEveryKindAndDropsWhatTheHistoryLost) {
+  auto history = make(true);
+  const std::string first = add(history, "batch first", 1'000);
+  const std::string second = add(history, "batch second", 2'000);
+  const std::string gone = add(history, "batch gone", 3'000);
+  sql("UPDATE history_index SET updated_at = 8000 WHERE id IN ('" + first + "', '" + second +
+      "')");
+  sql("DELETE FROM history_index WHERE id = '" + gone + "'");
+  sql("INSERT INTO history_index (id, type, created_at, updated_at) VALUES "
+      "('tpl-broken', 'template', 1, 1)");
+  base::log::ScopedLogCapture capture;
+
+  ok(history->reindex_entities({first, second, gone, "tpl-broken", first}));
+  auto rewritten = created_between(history, 8'000, 8'001);
+  std::sort(rewritten.begin(), rewritten.end());
+  std::vector<std::string> expected = {first, second};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rewritten, expected);
+  EXPECT_EQ(found(history, "gone"), std::vector<std::string>{});
+  EXPECT_TRUE(capture.sink().find_event("bundle.load_failed").has_value());
+  ok(history->reindex_entities({}));
+}
+
+TEST_F(SearchReindexTest, ABatchWithoutTheIndexMarksEveryClip) {
+  std::string first;
+  std::string second;
+  {
+    auto owner = make(true);
+    first = add(owner, "marked first", 1'000);
+    second = add(owner, "marked second", 2'000);
+  }
+  sql("DELETE FROM search_reindex_dirty");
+  auto other = make(false);
+  ok(other->reindex_entities({first, second}));
+  EXPECT_GT(mark_of(first), 0);
+  EXPECT_GT(mark_of(second), mark_of(first));
+}
+
+TEST_F(SearchReindexTest, AFailedHistoryReadIsTheOnlyBatchError) {
+  auto history = make(true);
+  const std::string id = add(history, "unreadable", 1'000);
+  sql("ALTER TABLE history_index RENAME TO history_index_moved");
+  EXPECT_FALSE(wait(history->reindex_entities({id})).has_value());
+  EXPECT_FALSE(wait(history->reindex_entity(id)).has_value());
+  sql("ALTER TABLE history_index_moved RENAME TO history_index");
 }
 
 }  // namespace
