@@ -4,7 +4,10 @@
 
 #include "components/base/log/capture_sink.h"
 #include "components/kit/history/clip_history_manager.h"
+#include "components/kit/history/bundle_locations.h"
 #include "components/kit/history/search_test_fixture.h"
+#include "components/kit/query/search_test_support.h"
+#include "components/kit/file/template/bundle.h"
 
 namespace vantorel::kit::history {
 namespace {
@@ -135,6 +138,58 @@ TEST_F(SearchReindexTest, ABatchRewritesEveryKindAndDropsWhatTheHistoryLost) {
   EXPECT_EQ(found(history, "gone"), std::vector<std::string>{});
   EXPECT_TRUE(capture.sink().find_event("bundle.load_failed").has_value());
   ok(history->reindex_entities({}));
+}
+
+TEST_F(SearchReindexTest, ABatchWritesDocsAndTemplatesPastAClipThatCannotLoad) {
+  auto history = make(true);
+  const std::string broken = add(history, "batch broken", 1'000);
+  // The summary still reads; the content does not.
+  std::filesystem::remove_all(clip_bundle_path(dir_ / "data", broken) / file::bundle::kItemsDir);
+  query::testing::doc_bundle(dir_ / "data", "doc-1", "batch doc words");
+  file::template_::Template t;
+  t.id = "tpl-1";
+  t.name = "batch template words";
+  ASSERT_TRUE(file::template_::save_as_template_bundle(t, dir_ / "data" / "templates"));
+  sql("INSERT INTO history_index (id, type, created_at, updated_at) VALUES "
+      "('doc-1', 'doc', 1, 9000), ('tpl-1', 'template', 1, 9100)");
+  base::log::ScopedLogCapture capture;
+
+  ok(history->reindex_entities({broken, "doc-1", "tpl-1"}));
+  const auto load_failed = capture.sink().find_event("clip.load_failed");
+  ASSERT_TRUE(load_failed.has_value());
+  EXPECT_EQ(load_failed->message, "clip skipped by the reindex");
+  EXPECT_EQ(created_between(history, 9'000, 9'001), std::vector<std::string>{"doc-1"});
+  EXPECT_EQ(created_between(history, 9'100, 9'101), std::vector<std::string>{"tpl-1"});
+
+  // One by one, the same items are written again from their entry times.
+  sql("UPDATE history_index SET updated_at = updated_at + 1 WHERE id IN ('doc-1', 'tpl-1')");
+  ok(history->reindex_entity("doc-1"));
+  ok(history->reindex_entity("tpl-1"));
+  EXPECT_EQ(created_between(history, 9'001, 9'002), std::vector<std::string>{"doc-1"});
+  EXPECT_EQ(created_between(history, 9'101, 9'102), std::vector<std::string>{"tpl-1"});
+}
+
+TEST_F(SearchReindexTest, AnUnreadableClipEndsOnlyTheClipPhase) {
+  auto history = make(true);
+  const std::string broken = add(history, "phase broken", 1'000);
+  const std::string other = add(history, "phase other", 1'000);
+  std::filesystem::remove_all(clip_bundle_path(dir_ / "data", broken));
+  file::template_::Template t;
+  t.id = "tpl-2";
+  t.name = "phase template";
+  ASSERT_TRUE(file::template_::save_as_template_bundle(t, dir_ / "data" / "templates"));
+  sql("INSERT INTO history_index (id, type, created_at, updated_at) VALUES "
+      "('tpl-2', 'template', 1, 9500)");
+  sql("UPDATE history_index SET updated_at = 9400 WHERE id = '" + other + "'");
+  base::log::ScopedLogCapture capture;
+
+  ok(history->reindex_entities({broken, other, "tpl-2"}));
+  const auto failed = capture.sink().find_event("reindex.failed");
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_EQ(*failed->field("kind"), "clip");
+  EXPECT_EQ(*failed->field("count"), "2");
+  EXPECT_EQ(created_between(history, 9'400, 9'401), std::vector<std::string>{});
+  EXPECT_EQ(created_between(history, 9'500, 9'501), std::vector<std::string>{"tpl-2"});
 }
 
 TEST_F(SearchReindexTest, ABatchWithoutTheIndexMarksEveryClip) {
