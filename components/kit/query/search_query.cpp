@@ -75,10 +75,11 @@ BodyQuery body_query(const State& s, const QueryInput& input) {
   const std::string body = builder.body().value_or("");
   const std::string_view trimmed = base::text::trim_white_space(body);
   if (trimmed.empty()) return {Query(MatchAllClause{}), std::string(trimmed)};
-  Query q = builder.fuzzy()
-                ? sc::query::build_query_with_fuzzy(body, s.fields,
-                                                    sc::query::FuzzyOptions{true, false, 1})
-                : sc::query::build_query(body, s.fields);
+  // One edit, a swap of neighbours counting as two, the start of a word enough.
+  constexpr sc::query::FuzzyOptions kFuzzy{
+      .transposition_cost_one = false, .prefix = true, .distance = 1};
+  Query q = builder.fuzzy() ? sc::query::build_query_with_fuzzy(body, s.fields, kFuzzy)
+                            : sc::query::build_query(body, s.fields);
   return {std::move(q), std::string(trimmed)};
 }
 

@@ -244,6 +244,9 @@ TEST_F(SearchQueryTest, SnippetsHighlightTheBodyOrTheFileName) {
 
 TEST_F(SearchQueryTest, FuzzyBodiesFindNearMisses) {
   EXPECT_EQ(sorted_names(search(plain("reprt", true))), (std::vector<std::string>{"alpha", "beta"}));
+  // The start of a word within one edit is enough.
+  EXPECT_EQ(sorted_names(search(plain("quartx", true))), std::vector<std::string>{"alpha"});
+  EXPECT_EQ(search(plain("quartx", false)).total, 0u);
 }
 
 TEST_F(SearchQueryTest, FilterIdsKeepsTheCandidatesThatMatch) {
