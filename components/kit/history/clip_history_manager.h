@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +43,7 @@
 #include "components/kit/clip_service.h"
 #include "components/kit/data_manager/observer.h"
 #include "components/kit/db/clip_database.h"
+#include "components/kit/ffi/facet_cond.h"
 #include "components/kit/file/bundle/package.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/file/doc/bundle.h"
@@ -51,10 +53,12 @@
 #include "components/kit/history/history_task.h"
 #include "components/kit/history/staged_import.h"
 #include "components/kit/history/state_sources.h"
+#include "components/kit/query/search_query.h"
 #include "components/kit/services/clip_search_service.h"
+#include "components/kit/sync/cloud/deletion_observer.h"
 #include "components/kit/sync/local_file.h"
 #include "components/kit/sync/merge.h"
-#include "components/kit/sync/cloud/deletion_observer.h"
+#include "components/text/search_core/query/query.h"
 
 namespace vantorel::kit::history {
 
@@ -387,6 +391,47 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
 
   struct DeletionSteps;
   struct CloudDeletionSteps;
+  // --- Single search and facets ---
+  // Every search runs under the search lease, which only the process holding the index gets;
+  // elsewhere each fails with IndexUnavailable. Failures of the search service become Unknown
+  // with the search error's text.
+
+  // The search service's single search, passed through.
+  Task<query::SearchResults> search_single_query(std::uint64_t limit, std::uint64_t offset,
+                                                 query::QueryInput input,
+                                                 query::FacetParams facets,
+                                                 query::SearchOrder order) const;
+  // A search of `input` narrowed by a compiled facet filter and the id lists; sort 1 newest
+  // first, 2 oldest first, any other by relevance.
+  Task<query::SearchResults> search_single_query_bool(text::search_core::query::Query filter,
+                                                      std::vector<std::string> include_ids,
+                                                      std::vector<std::string> exclude_ids,
+                                                      std::uint64_t limit, std::uint64_t offset,
+                                                      query::QueryInput input,
+                                                      std::uint8_t sort) const;
+  // The candidates whose index entries match the facets.
+  Task<std::set<std::string>> filter_ids_by_facets(std::set<std::string> candidates,
+                                                   query::FacetParams facets) const;
+  // The filter of a facet group. Every failure, the missing lease included, is Unknown carrying
+  // the display text of the error it stands for.
+  Task<text::search_core::query::Query> compile_facet_group_query(ffi::FacetGroup group) const;
+
+  // --- Search entry reindex ---
+  // Rewrites the search entry of clip `id` from its bundle, timeline time and current alias,
+  // folder and pin. Only the process holding the index writes it; elsewhere the clip is marked
+  // dirty under its content id. A clip without a row is skipped (logged) and succeeds. Errors:
+  // those of the summary read and the bundle load, the index write's (Query or Unsupported), the
+  // mark's (Database). The restart flag is not checked.
+  Task<void> reindex_clip(std::string id) const;
+  // Rewrites the entry of one item of any kind from the history: a clip as reindex_clip, a doc
+  // from its bundle, a template from its file (an unreadable bundle keeps the old entry, logged;
+  // a failed doc or template write is logged); an id the history no longer has loses its entry.
+  // Errors: the history read's, reindex_clip's, the removal's.
+  Task<void> reindex_entity(std::string id) const;
+  // Rewrites the entries of many items: all clips in one index write, all docs in one, templates
+  // one by one; ids the history no longer has lose their entries. Failures after the history
+  // read are logged and the run goes on. Errors: the history read's only.
+  Task<void> reindex_entities(std::vector<std::string> ids) const;
 
  private:
   struct Impl;

@@ -40,95 +40,6 @@ void warn_error(std::string_view event, std::string_view id, const E& error) {
       "");
 }
 
-// Rewrites the search entry of one item after its alias or folder moved: a doc from its bundle,
-// a clip from its bundle, a template from its bundle, and an id without a timeline row loses its
-// entry. An unreadable doc or template keeps its entry (logged); a failed doc or template entry
-// is logged. Errors: the kind read, the clip's reads and entry, the removal.
-Task<void> reindex_item(Manager self, std::string id) {
-  auto kind = co_await self->db().clips().query_history_kind(id);
-  if (!kind) co_return std::unexpected(db::to_kit_error(kind.error()));
-  if (!*kind) {
-    co_return co_await self->searcher().delete_id(std::move(id));
-  }
-  auto folder = co_await self->current_folder_for(id);
-  auto pinned_at = co_await self->current_pinned_at_for(id);
-  switch (**kind) {
-    case db::HistoryIndexType::Clip: {
-      auto record = co_await self->service()->query_summary_by_id(id);
-      if (!record) co_return std::unexpected(std::move(record.error()));
-      if (!*record) co_return std::expected<void, Error>{};
-      const std::int64_t fallback = (*record)->updated_at;
-      auto clip = co_await self->service()->load_clip_by_summary(std::move(**record));
-      if (!clip) co_return std::unexpected(std::move(clip.error()));
-      auto alias = co_await self->current_alias_for(id);
-      const std::int64_t time = co_await self->hi_time_for(id, fallback);
-      co_return co_await self->searcher().reindex_one(std::move(*clip), time, pinned_at,
-                                                      std::move(alias), std::move(folder));
-    }
-    case db::HistoryIndexType::Doc: {
-      const fs::path path = self->doc_bundle_path(id);
-      auto open = [&path] { return ClipDocBundle::try_from(path); };
-      auto bundle = co_await base::run_blocking(self->runtime(), std::move(open));
-      if (!bundle) {
-        if (warn_on()) {
-          base::log::warn(kHistoryLogTarget,
-                          {{"event", "bundle.load_failed"},
-                           {"kind", "doc"},
-                           {"clip", short_id(id)},
-                           {"error", foundation::logging::error_text(bundle.error())}},
-                          "existing index entry kept");
-        }
-        co_return std::expected<void, Error>{};
-      }
-      const std::int64_t time =
-          co_await self->hi_time_for(id, static_cast<std::int64_t>(bundle->summary().updated_at));
-      auto indexed = co_await self->searcher().index_doc_bundle(std::move(*bundle), time,
-                                                                std::move(folder), pinned_at);
-      if (!indexed) {
-        if (warn_on()) {
-          base::log::warn(kHistoryLogTarget,
-                          {{"event", "doc.index_failed"},
-                           {"clip", short_id(id)},
-                           {"error", foundation::logging::error_text(indexed.error())}},
-                          "search index not updated");
-        }
-      }
-      co_return std::expected<void, Error>{};
-    }
-    case db::HistoryIndexType::Template: {
-      const fs::path root = self->data_root();
-      const std::string device_id = self->local_device().id;
-      auto load = [&root, &id, &device_id] {
-        return detail::load_local_template(root, id, device_id);
-      };
-      auto loaded = co_await base::run_blocking(self->runtime(), std::move(load));
-      if (!loaded) {
-        if (warn_on()) {
-          base::log::warn(kHistoryLogTarget,
-                          {{"event", "bundle.load_failed"},
-                           {"kind", "template"},
-                           {"clip", short_id(id)},
-                           {"error", foundation::logging::error_text(loaded.error())}},
-                          "existing index entry kept");
-        }
-        co_return std::expected<void, Error>{};
-      }
-      const std::int64_t time =
-          co_await self->hi_time_for(id, static_cast<std::int64_t>(loaded->updated_at));
-      auto indexed = co_await self->searcher().index_template(std::move(*loaded), time,
-                                                              std::move(folder), pinned_at);
-      if (!indexed && warn_on()) {
-        base::log::warn(kHistoryLogTarget,
-                        {{"event", "template.index_failed"},
-                         {"clip", short_id(id)},
-                         {"error", foundation::logging::error_text(indexed.error())}},
-                        "search index not updated");
-      }
-      co_return std::expected<void, Error>{};
-    }
-  }
-  co_return std::expected<void, Error>{};
-}
 
 // Marks one item dirty; none (logged) when the mark fails.
 boost::asio::awaitable<std::optional<std::uint64_t>> mark_logged(Manager self, std::string id) {
@@ -325,7 +236,7 @@ Task<file::doc::ClipDocSummary> upgrade(Manager self, std::string clip_id,
       bool reindexed[2] = {false, false};
       const std::string* ids[2] = {&doc_id, &clip_id};
       for (int i = 0; i < 2; ++i) {
-        auto done = co_await reindex_item(self, *ids[i]);
+        auto done = co_await self->reindex_entity(*ids[i]);
         reindexed[i] = done.has_value();
         if (!done && warn_on()) {
           base::log::warn(kHistoryLogTarget,
@@ -354,7 +265,7 @@ Task<file::doc::ClipDocSummary> upgrade(Manager self, std::string clip_id,
                         "upgrade done, new doc is not in the folder");
       }
     } else {
-      auto done = co_await reindex_item(self, doc_id);
+      auto done = co_await self->reindex_entity(doc_id);
       if (!done && warn_on()) {
         base::log::warn(kHistoryLogTarget,
                         {{"event", "reindex.failed"},

@@ -1,5 +1,7 @@
 #include "components/kit/query/search_service.h"
 
+#include "components/kit/query/search_service_state.h"
+
 #include <system_error>
 
 #include "components/base/async/mutex.h"
@@ -21,22 +23,6 @@ using sc::index_manager::Index;
 using sc::index_manager::reader::SearchReader;
 using sc::index_manager::reader::Searcher;
 using sc::index_manager::writer::SearchWriter;
-
-struct SearchService::State {
-  State(base::Runtime& rt, Index ix, sc::schema::ClipboardFields f, SearchReader r, SearchWriter w)
-      : runtime(rt),
-        index(std::move(ix)),
-        fields(std::move(f)),
-        reader(std::move(r)),
-        writer(std::move(w)) {}
-
-  base::Runtime& runtime;
-  Index index;
-  sc::schema::ClipboardFields fields;
-  SearchReader reader;
-  SearchWriter writer;    // used only by the holder of writer_mutex
-  base::AsyncMutex writer_mutex;  // lives here, so it outlives every operation waiting on it
-};
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +28,11 @@
 #include "components/clip/clip.h"
 #include "components/kit/file/doc/bundle.h"
 #include "components/kit/file/template/template.h"
+#include "components/kit/ffi/facet_cond.h"
 #include "components/kit/query/error.h"
+#include "components/kit/query/search_query.h"
 #include "components/text/search_core/index_manager/reader.h"
+#include "components/text/search_core/query/query.h"
 #include "components/text/search_core/schema/schema.h"
 
 namespace vantorel::kit::query {
@@ -107,6 +111,37 @@ class SearchService {
   Task<void> delete_id(std::string id) const;
   Task<void> delete_all(std::vector<std::string> ids) const;
   Task<void> clear_all() const;
+
+  // One search: the body query of `input` (a typed expression that does not parse is searched as
+  // plain text), narrowed by `facets` (a facet whose field the index lacks is left out), counted,
+  // then one page of `limit` hits after `offset` in `order` (date orders score 0), each with the
+  // snippet of its file name (file clips) or body and its highlight ranges. A limit of 0 or an
+  // offset at or past the total gives the total alone. Runs on the calling task without waiting;
+  // the caller holds the search lease. Errors: Engine (counting, collecting, loading a document,
+  // making a snippet generator).
+  Task<SearchResults> search_single_query(std::uint64_t limit, std::uint64_t offset,
+                                          QueryInput input, FacetParams facets,
+                                          SearchOrder order) const;
+
+  // As search_single_query, the query being the body query, `filter` (required) and the
+  // include and exclude id lists on doc_id, for callers that compiled a facet group.
+  Task<SearchResults> search_with_filter(text::search_core::query::Query filter,
+                                         std::vector<std::string> include_ids,
+                                         std::vector<std::string> exclude_ids,
+                                         std::uint64_t limit, std::uint64_t offset,
+                                         QueryInput input, SearchOrder order) const;
+
+  // The ids of `candidates` (narrowed to the facets' id list when it has one) whose documents
+  // match the facets. Nothing is searched for no candidate. Errors: Engine.
+  Task<std::set<std::string>> filter_ids_by_facets(std::set<std::string> candidates,
+                                                   FacetParams facets) const;
+
+  // The filter query of a facet group, to be required in a search: its conditions joined as the
+  // group's mode says (a negated condition of an All group excludes), a condition whose field
+  // the index lacks left out; match-all when nothing is left. Errors: Unsupported for an Any
+  // group holding a negated condition.
+  std::expected<text::search_core::query::Query, Error> compile_facet_group_query(
+      const ffi::FacetGroup& group) const;
 
   // A searcher over the latest commit; for one thread at a time.
   text::search_core::index_manager::reader::Searcher searcher() const;

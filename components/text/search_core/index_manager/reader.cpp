@@ -174,6 +174,14 @@ Xapian::Query Searcher::lower(const query::Query& q) {
           return Xapian::Query(Xapian::Query::OP_SYNONYM, terms.begin(), terms.end());
         } else if constexpr (std::is_same_v<N, query::BoostClause>) {
           return Xapian::Query(Xapian::Query::OP_SCALE_WEIGHT, lower(*node.inner), node.boost);
+        } else if constexpr (std::is_same_v<N, query::MatchAllClause>) {
+          return Xapian::Query::MatchAll;
+        } else if constexpr (std::is_same_v<N, query::RangeClause>) {
+          if (node.lower > node.upper) return Xapian::Query::MatchNothing;
+          return Xapian::Query(Xapian::Query::OP_VALUE_RANGE, node.field.id,
+                               encode_i64_value(node.lower), encode_i64_value(node.upper));
+        } else if constexpr (std::is_same_v<N, query::BoolClause>) {
+          return lower_bool(node);
         } else {
           if (node.should.empty()) return Xapian::Query::MatchNothing;
           std::vector<Xapian::Query> clauses;
@@ -183,6 +191,86 @@ Xapian::Query Searcher::lower(const query::Query& q) {
         }
       },
       q.node());
+}
+
+Xapian::Query Searcher::lower_bool(const query::BoolClause& node) {
+  std::vector<Xapian::Query> must;
+  std::vector<Xapian::Query> should;
+  std::vector<Xapian::Query> must_not;
+  for (const auto& clause : node.clauses) {
+    switch (clause.occur) {
+      case query::Occur::Must:
+        must.push_back(lower(clause.query));
+        break;
+      case query::Occur::Should:
+        should.push_back(lower(clause.query));
+        break;
+      case query::Occur::MustNot:
+        must_not.push_back(lower(clause.query));
+        break;
+    }
+  }
+  Xapian::Query optional;
+  if (!should.empty()) optional = Xapian::Query(Xapian::Query::OP_OR, should.begin(), should.end());
+  Xapian::Query result;
+  if (!must.empty()) {
+    result = Xapian::Query(Xapian::Query::OP_AND, must.begin(), must.end());
+    if (!should.empty()) result = Xapian::Query(Xapian::Query::OP_AND_MAYBE, result, optional);
+  } else if (!should.empty()) {
+    result = optional;
+  } else {
+    return Xapian::Query::MatchNothing;
+  }
+  if (!must_not.empty()) {
+    result = Xapian::Query(Xapian::Query::OP_AND_NOT, result,
+                           Xapian::Query(Xapian::Query::OP_OR, must_not.begin(), must_not.end()));
+  }
+  return result;
+}
+
+std::expected<std::vector<Hit>, SearchError> Searcher::search_by_value(const query::Query& query,
+                                                                       schema::Field field,
+                                                                       bool descending,
+                                                                       std::size_t limit,
+                                                                       std::size_t offset) {
+  return run([&]() -> std::expected<std::vector<Hit>, SearchError> {
+    Xapian::Enquire enquire(*db_);
+    enquire.set_query(lower(query));
+    enquire.set_weighting_scheme(Xapian::BoolWeight());
+    enquire.set_sort_by_value(field.id, descending);
+    const Xapian::MSet mset = enquire.get_mset(static_cast<Xapian::doccount>(offset),
+                                               static_cast<Xapian::doccount>(limit));
+    std::vector<Hit> hits;
+    hits.reserve(mset.size());
+    for (auto it = mset.begin(); it != mset.end(); ++it) hits.push_back({0.0, *it});
+    return hits;
+  });
+}
+
+std::expected<std::uint64_t, SearchError> Searcher::count(const query::Query& query) {
+  return run([&]() -> std::expected<std::uint64_t, SearchError> {
+    Xapian::Enquire enquire(*db_);
+    enquire.set_query(lower(query));
+    enquire.set_weighting_scheme(Xapian::BoolWeight());
+    // Asking for every document at least once makes the count exact, not an estimate.
+    const Xapian::MSet mset = enquire.get_mset(0, 0, db_->get_doccount());
+    return mset.get_matches_estimated();
+  });
+}
+
+std::expected<std::vector<DocAddress>, SearchError> Searcher::matching_docs(
+    const query::Query& query) {
+  return run([&]() -> std::expected<std::vector<DocAddress>, SearchError> {
+    Xapian::Enquire enquire(*db_);
+    enquire.set_query(lower(query));
+    enquire.set_weighting_scheme(Xapian::BoolWeight());
+    enquire.set_docid_order(Xapian::Enquire::ASCENDING);
+    const Xapian::MSet mset = enquire.get_mset(0, db_->get_doccount());
+    std::vector<DocAddress> docs;
+    docs.reserve(mset.size());
+    for (auto it = mset.begin(); it != mset.end(); ++it) docs.push_back(*it);
+    return docs;
+  });
 }
 
 std::expected<std::vector<Hit>, SearchError> Searcher::search(const query::Query& query,

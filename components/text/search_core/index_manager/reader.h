@@ -46,6 +46,16 @@ class Searcher {
   // The best `limit` hits after skipping `offset`, by descending score.
   std::expected<std::vector<Hit>, SearchError> search(const query::Query& query, std::size_t limit,
                                                       std::size_t offset = 0);
+  // The best `limit` hits after skipping `offset`, by the fast 64-bit integer value of `field`,
+  // descending or ascending; every hit scores 0. Documents without the value come last.
+  std::expected<std::vector<Hit>, SearchError> search_by_value(const query::Query& query,
+                                                               schema::Field field,
+                                                               bool descending, std::size_t limit,
+                                                               std::size_t offset = 0);
+  // How many documents match `query`.
+  std::expected<std::uint64_t, SearchError> count(const query::Query& query);
+  // Every document that matches `query`, in no particular order.
+  std::expected<std::vector<DocAddress>, SearchError> matching_docs(const query::Query& query);
   // The stored values of a hit's document.
   std::expected<Document, SearchError> doc(DocAddress address);
   std::expected<std::uint64_t, SearchError> num_docs();
@@ -64,6 +74,7 @@ class Searcher {
   template <class F>
   auto run(F&& f) -> decltype(f());
   Xapian::Query lower(const query::Query& query);
+  Xapian::Query lower_bool(const query::BoolClause& node);
   // fuzzy_terms without the error handling of run(); Xapian's exceptions pass through.
   std::vector<std::string> expand(schema::Field field, std::string_view word,
                                   const query::FuzzyOptions& options);

@@ -27,6 +27,12 @@ std::expected<void, SearchError> collect_terms(reader::Searcher& searcher, const
     for (const auto& clause : boolean->should) {
       if (auto done = collect_terms(searcher, clause, field, out); !done) return done;
     }
+  } else if (const auto* combined = q.as<query::BoolClause>()) {
+    // What a document must not hold is never highlighted.
+    for (const auto& clause : combined->clauses) {
+      if (clause.occur == query::Occur::MustNot) continue;
+      if (auto done = collect_terms(searcher, clause.query, field, out); !done) return done;
+    }
   }
   return {};
 }

@@ -55,9 +55,36 @@ struct BooleanClause {
   friend bool operator==(const BooleanClause&, const BooleanClause&) = default;
 };
 
+// Every document.
+struct MatchAllClause {
+  friend bool operator==(const MatchAllClause&, const MatchAllClause&) = default;
+};
+
+// The documents whose fast 64-bit integer value of `field` lies in [lower, upper], both ends
+// included; a document without the value never matches, nor does any when lower > upper.
+struct RangeClause {
+  schema::Field field;
+  std::int64_t lower = 0;
+  std::int64_t upper = 0;
+  friend bool operator==(const RangeClause&, const RangeClause&) = default;
+};
+
+enum class Occur : std::uint8_t { Should, Must, MustNot };
+
+struct OccurClause;
+
+// A document matches when it matches every Must clause and no MustNot clause; when there is no
+// Must clause it must also match at least one Should clause (so a query of MustNot clauses
+// alone matches nothing). Should clauses beside Must clauses only add to the score.
+struct BoolClause {
+  std::vector<OccurClause> clauses;
+  friend bool operator==(const BoolClause&, const BoolClause&) = default;
+};
+
 class Query {
  public:
-  using Node = std::variant<TermClause, PhraseClause, FuzzyClause, BoostClause, BooleanClause>;
+  using Node = std::variant<TermClause, PhraseClause, FuzzyClause, BoostClause, BooleanClause,
+                            MatchAllClause, RangeClause, BoolClause>;
 
   Query() : node_(BooleanClause{}) {}
   template <class Clause>
@@ -78,6 +105,12 @@ class Query {
 
  private:
   Node node_;
+};
+
+struct OccurClause {
+  Occur occur = Occur::Should;
+  Query query;
+  friend bool operator==(const OccurClause&, const OccurClause&) = default;
 };
 
 inline bool operator==(const BoostClause& a, const BoostClause& b) {
