@@ -3,6 +3,10 @@
 // drawn by Zipf's law), stored as bundles with their clips.db rows once per process (outside the
 // timing). BM_FullRebuild/N times ClipHistoryManager::index_all: the index emptied, then every
 // clip read, loaded from its bundle and written (clips/s).
+//
+// BM_ParallelClipBuild/N/T measures the alternative of building the clip documents on T threads,
+// each into a temporary index of its own committed once, and merging the parts into one index
+// with Xapian's compaction: the time from reading the summaries to the merged index on disk.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +28,15 @@
 #include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/history/clip_history_manager.h"
+#include "components/kit/preview/clip_preview.h"
+#include "components/kit/query/indexable_item.h"
+#include "components/kit/query/search_service.h"
+#include "components/text/search_core/index_manager/helpers.h"
+#include "components/text/search_core/index_manager/index.h"
+#include "components/text/search_core/index_manager/writer.h"
 #include "tests/support/temp_dir.h"
+
+#include <xapian.h>
 
 namespace vantorel::kit::history {
 namespace {
@@ -223,6 +236,79 @@ void BM_FullRebuild(benchmark::State& state) {
 BENCHMARK(BM_FullRebuild)
     ->Arg(10'000)
     ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+namespace sc = text::search_core;
+
+// Writes the documents of `records` into a new index in `dir` and commits once.
+void build_part(const clip_service::ClipService& clips,
+                std::span<const db::ClipSummaryRecord> records, const fs::path& dir) {
+  const auto& schema = query::search_schema();
+  auto index = sc::index_manager::Index::create_in_dir(dir, schema.build_schema().first,
+                                                       schema.version());
+  if (!index) throw std::runtime_error(index.error().to_string());
+  schema.register_tokenizers(index->tokenizers());
+  auto fields = sc::index_manager::helpers::resolve_fields_from_schema(index->schema(), schema);
+  if (!fields) throw std::runtime_error(fields.error().to_string());
+  auto writer =
+      sc::index_manager::writer::SearchWriter::with_buffer_size(*index, *fields, 15'000'000);
+  if (!writer) throw std::runtime_error(writer.error().to_string());
+  for (const db::ClipSummaryRecord& record : records) {
+    auto clip = clips.load_clip_by_summary_sync(record.summary);
+    if (!clip) throw std::runtime_error(clip.error().to_string());
+    ClipHistoryItem item;
+    item.summary.id = clip->content.content_id();
+    item.summary.source = clip->source;
+    item.previews = preview::ClipPreviewItem::from_content(std::move(clip->content));
+    auto built = query::IndexableHistoryItem::from_history_item(item, record.updated_at);
+    if (!built || !*built) continue;
+    (*built)->pinned_at = record.pinned_at;
+    if (auto added = writer->add_doc(query::IndexableRef(**built)); !added) {
+      throw std::runtime_error(added.error().to_string());
+    }
+  }
+  if (auto committed = writer->commit(); !committed) {
+    throw std::runtime_error(committed.error().to_string());
+  }
+}
+
+void BM_ParallelClipBuild(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto threads = static_cast<std::size_t>(state.range(1));
+  History& h = history(n);
+  for (auto _ : state) {
+    vantorel::testing::TempDir out;
+    auto records = run(h.runtime, h.manager->service()->query_summaries(
+                                      0, static_cast<std::int64_t>(n)));
+    std::vector<std::thread> workers;
+    const std::size_t slice = (records.size() + threads - 1) / threads;
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::size_t from = std::min(records.size(), t * slice);
+      const std::size_t to = std::min(records.size(), from + slice);
+      workers.emplace_back([&, from, to, t] {
+        build_part(*h.manager->service(), std::span(records).subspan(from, to - from),
+                   out.path() / fmt::format("part{}", t));
+      });
+    }
+    for (auto& w : workers) w.join();
+    Xapian::Database parts;
+    for (std::size_t t = 0; t < threads; ++t) {
+      parts.add_database(Xapian::Database((out.path() / fmt::format("part{}", t)).string()));
+    }
+    parts.compact((out.path() / "merged").string());
+    if (Xapian::Database((out.path() / "merged").string()).get_doccount() != n) {
+      state.SkipWithError("the merged index misses documents");
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ParallelClipBuild)
+    ->Args({10'000, 1})
+    ->Args({10'000, 4})
+    ->Args({100'000, 4})
+    ->Args({100'000, 8})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
