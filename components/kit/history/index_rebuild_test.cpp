@@ -114,6 +114,25 @@ TEST_F(IndexRebuildTest, AClipThatDoesNotLoadEndsTheRebuildAfterTheEarlierPages)
   EXPECT_FALSE(entry(history, doc));
 }
 
+TEST_F(IndexRebuildTest, ClipCountsAreThoseTheSearchServiceWasGiven) {
+  auto history = make();
+  const std::string kept = store(history, "kept clip", kNow);
+  const std::string gone = store(history, "clip without bundle", kNow + 1);
+  const std::string opaque =
+      ok(history->upsert_with_options(text_clip("opaque", "com.example.private-marker"),
+                                      std::nullopt))
+          .summary.id;
+  // A clip whose bundle is gone is left out of its page; one without preview is offered and
+  // left out by the search service.
+  fs::remove_all(root() / "clips" / (gone + ".clipbundle"));
+  auto stats = wait(rebuild(history));
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  EXPECT_EQ(*stats, (ReindexStats{.clips_total = 2, .clips_indexed = 1, .clips_skipped = 1}));
+  EXPECT_TRUE(entry(history, kept));
+  EXPECT_FALSE(entry(history, gone));
+  EXPECT_FALSE(entry(history, opaque));
+}
+
 TEST_F(IndexRebuildTest, DocsAndTemplatesThatDoNotLoadAreSkippedAndTheRebuildGoesOn) {
   auto history = make();
   const std::string good_doc = write_doc("doc-good", "good doc", 5000);
