@@ -92,7 +92,13 @@ TEST_F(IndexRebuildTest, WithoutTheSearchIndexItFailsAndMarksNothing) {
   ASSERT_FALSE(stats);
   EXPECT_EQ(stats.error().kind(), ErrorKind::IndexUnavailable);
   EXPECT_EQ(text_of("SELECT CAST(COUNT(*) AS TEXT) FROM search_reindex_dirty"), "0");
+  // The bulk clip index alone refuses too, without marking the clips.
+  auto clips = wait(history->searcher().index_all(history->service(), map({}), map({})));
+  ASSERT_FALSE(clips);
+  EXPECT_EQ(clips.error().kind(), ErrorKind::IndexUnavailable);
+  EXPECT_EQ(text_of("SELECT CAST(COUNT(*) AS TEXT) FROM search_reindex_dirty"), "0");
   // The owner's index still holds the clip.
+  history.reset();
   auto owner = make();
   EXPECT_EQ(doc_count(owner), 1u);
 }
