@@ -52,6 +52,7 @@
 #include "components/kit/history/history_item.h"
 #include "components/kit/history/history_task.h"
 #include "components/kit/history/staged_import.h"
+#include "components/kit/history/index_upkeep.h"
 #include "components/kit/history/state_sources.h"
 #include "components/kit/query/search_query.h"
 #include "components/kit/services/clip_search_service.h"
@@ -432,6 +433,32 @@ class ClipHistoryManager : public std::enable_shared_from_this<ClipHistoryManage
   // one by one; ids the history no longer has lose their entries. Failures after the history
   // read are logged and the run goes on. Errors: the history read's only.
   Task<void> reindex_entities(std::vector<std::string> ids) const;
+  // --- Full index rebuild ------------------------------------------------------------------------
+
+  // Rebuilds the whole search index from clips.db and the bundles: empties it, then writes an
+  // entry for every clip (the search service's bulk index, `aliases` and `folders` applied),
+  // every doc and every template, each at the updated_at of its timeline row (the summary's
+  // update time without one). A doc or template that does not load or whose entry is not written
+  // is logged and counted as skipped. Logs "index.started" and "index.completed". Errors:
+  // IndexUnavailable (this process does not hold the index; nothing is touched), the errors of
+  // emptying the index, of the clip step (the count, a page, any clip's bundle, a page's write)
+  // and of listing the docs or the templates (Io); what was written before stays.
+  Task<ReindexStats> index_all(std::shared_ptr<const ItemTextMap> aliases,
+                               std::shared_ptr<const ItemTextMap> folders) const;
+
+  // --- Preview-type backfill ---------------------------------------------------------------------
+
+  // Fills the empty preview types of clip rows, then of doc rows, `batch_size` ids at a time
+  // (by id), from the item's bundle (at most 4 loaded at once); template rows are never touched.
+  // Rows that cannot be filled (bundle missing, no preview, a failed batch update, logged) stay
+  // empty and are passed over for the rest of the run, and a later run tries them again.
+  // `cancel` is read before each batch ("backfill.cancelled"); `progress` (may be null) is told
+  // the running count after each batch. Gives the number of rows written. Errors:
+  // RestartRequired (nothing read), Database (reading a batch of ids; earlier batches stay
+  // written).
+  Task<std::uint64_t> backfill_history_index_preview_type_with_batch_size_cancel(
+      std::uint64_t batch_size, std::shared_ptr<const std::atomic<bool>> cancel,
+      std::shared_ptr<BackfillProgressObserver> progress) const;
 
  private:
   struct Impl;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <unordered_map>
 
 #include "components/base/async/task.h"
 #include "components/base/log/log.h"
@@ -207,6 +208,95 @@ Task<IndexReport> index_doc_bundles_impl(
   co_return IndexReport{};
 }
 
+// One page of the bulk index loaded from the bundles: each clip with the update time and pin
+// time its summary reports, and its content id.
+struct LoadedPage {
+  std::vector<std::pair<clip::Clip, std::int64_t>> items;
+  std::vector<std::optional<std::int64_t>> pins;
+  std::vector<std::string> ids;
+};
+
+// Loads every clip of the page and hashes its content (both read the bundle's files); the first
+// clip that does not load fails the page.
+std::expected<LoadedPage, Error> load_page(const clip_service::ClipService& clips,
+                                           const std::vector<db::ClipSummaryRecord>& records) {
+  LoadedPage page;
+  page.items.reserve(records.size());
+  page.pins.reserve(records.size());
+  page.ids.reserve(records.size());
+  for (const db::ClipSummaryRecord& record : records) {
+    auto clip = clips.load_clip_by_summary_sync(record.summary);
+    if (!clip) return std::unexpected(std::move(clip.error()));
+    page.ids.push_back(clip->content.content_id());
+    page.items.emplace_back(std::move(*clip), record.updated_at);
+    page.pins.push_back(record.pinned_at);
+  }
+  return page;
+}
+
+// The entries of `map` whose keys are among `ids`.
+SearchService::TextMap restricted(const ItemTextMap* map, const std::vector<std::string>& ids) {
+  SearchService::TextMap out;
+  if (!map) return out;
+  for (const std::string& id : ids) {
+    if (const auto it = map->find(id); it != map->end()) out.emplace(id, it->second);
+  }
+  return out;
+}
+
+Task<IndexReport> index_all_impl(std::shared_ptr<State> state,
+                                 std::shared_ptr<const clip_service::ClipService> clips,
+                                 std::shared_ptr<const ItemTextMap> aliases,
+                                 std::shared_ptr<const ItemTextMap> folders) {
+  // Held across every page, so the open index cannot go away between them.
+  auto lease = SearchLease::try_acquire(state->search);
+  if (!lease) co_return std::unexpected(Error::index_unavailable());
+  auto count = co_await clips->count_summaries();
+  if (!count) co_return std::unexpected(std::move(count.error()));
+
+  IndexReport report;
+  for (std::int64_t offset = 0; offset < *count; offset += kIndexAllPageSize) {
+    if (!state->search->owner_capable) co_return std::unexpected(Error::index_unavailable());
+    auto records = co_await clips->query_summaries(offset, kIndexAllPageSize);
+    if (!records) co_return std::unexpected(std::move(records.error()));
+    auto loaded = co_await base::run_blocking(
+        state->runtime, [&clips, &records] { return load_page(*clips, *records); });
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    LoadedPage& page = *loaded;
+
+    // The index time is the timeline row's; the summary's update time stands in without one.
+    auto rows = co_await state->db.clips().query_history_index_by_ids(page.ids);
+    if (rows) {
+      std::unordered_map<std::string_view, std::int64_t> updated_at;
+      for (const db::HistoryIndexRecord& row : *rows) updated_at.emplace(row.id, row.updated_at);
+      for (std::size_t i = 0; i < page.items.size(); ++i) {
+        if (const auto it = updated_at.find(page.ids[i]); it != updated_at.end()) {
+          page.items[i].second = it->second;
+        }
+      }
+    } else if (base::log::enabled(base::log::Level::Warn, kServicesLogTarget)) {
+      base::log::warn(kServicesLogTarget,
+                      {{"event", "index_time.lookup_failed"},
+                       {"error", foundation::logging::error_text(rows.error())}},
+                      "index time falls back to the clip update time");
+    }
+    SearchService::PinMap pinned;
+    for (std::size_t i = 0; i < page.ids.size(); ++i) {
+      if (page.pins[i]) pinned.emplace(page.ids[i], *page.pins[i]);
+    }
+    auto page_aliases = restricted(aliases.get(), page.ids);
+    auto page_folders = restricted(folders.get(), page.ids);
+    auto written = co_await lease->service().index_all_with_pinned(
+        std::move(page.items), std::move(page_aliases), std::move(page_folders),
+        std::move(pinned));
+    if (!written) co_return std::unexpected(query::to_kit_error(written.error()));
+    report.total += written->total;
+    report.indexed += written->indexed;
+    report.skipped += written->skipped;
+  }
+  co_return report;
+}
+
 boost::asio::awaitable<std::optional<SearchLease>> active_lease_impl(
     std::shared_ptr<SearchRuntime> runtime) {
   co_return SearchLease::try_acquire(std::move(runtime));
@@ -395,6 +485,12 @@ Task<IndexReport> ClipSearchService::reindex_batch(
     SearchService::TextMap folders, SearchService::PinMap pinned) const {
   return reindex_batch_impl(state_, std::move(items), std::move(aliases), std::move(folders),
                             std::move(pinned));
+}
+
+Task<IndexReport> ClipSearchService::index_all(std::shared_ptr<const clip_service::ClipService> clips,
+                                               std::shared_ptr<const ItemTextMap> aliases,
+                                               std::shared_ptr<const ItemTextMap> folders) const {
+  return index_all_impl(state_, std::move(clips), std::move(aliases), std::move(folders));
 }
 
 Task<IndexReport> ClipSearchService::index_doc_bundles(

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,12 @@ inline constexpr std::uint64_t kWriterMemoryBytes = 15'000'000;
 
 template <class T>
 using Task = boost::asio::awaitable<std::expected<T, foundation::errors::Error>>;
+
+// Item id to alias, or item id to folder id, as the alias and folder stores give them.
+using ItemTextMap = std::unordered_map<std::string, std::string>;
+
+// The number of clips the bulk index reads, loads and writes at a time.
+inline constexpr std::int64_t kIndexAllPageSize = 10;
 
 // Whether opening failed because the stored index is damaged or incompatible (unreadable stored
 // JSON, corrupt or foreign engine files, a stored schema without a built-in field), which
@@ -166,6 +173,20 @@ class ClipSearchService {
   Task<query::IndexReport> index_doc_bundles(
       std::vector<std::pair<file::doc::ClipDocBundle, std::int64_t>> docs,
       query::SearchService::TextMap folders, query::SearchService::PinMap pinned) const;
+
+  // The bulk index of every clip of `clips` (the clip step of a full rebuild), under one lease
+  // held until the last page is written: the clips are counted, then read newest first in pages
+  // of kIndexAllPageSize summaries; each page's clips are loaded from their bundles and written
+  // with one index_all_with_pinned call at the updated_at of their timeline rows (the update time
+  // of the summary when the rows cannot be read, logged as "index_time.lookup_failed", or a clip
+  // has none), with the page's pin times and their aliases and folders from the maps. Gives the
+  // sums of the pages' counts. Existing entries are replaced, not removed first. Errors:
+  // IndexUnavailable (no lease, or the service is not in its owner role before a page);
+  // the clip service's errors of counting, reading a page or loading any clip of it; Query or
+  // Unsupported from a page's write. Pages written before a failure stay written.
+  Task<query::IndexReport> index_all(std::shared_ptr<const clip_service::ClipService> clips,
+                                     std::shared_ptr<const ItemTextMap> aliases,
+                                     std::shared_ptr<const ItemTextMap> folders) const;
 
   struct State;
 

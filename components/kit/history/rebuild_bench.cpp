@@ -1,0 +1,317 @@
+// The full rebuild of the search index over a long history: N generated text clips (Latin
+// prose 40 %, Chinese 20 %, Japanese 20 %, source code 20 %, 40 to 300 characters each, words
+// drawn by Zipf's law), stored as bundles with their clips.db rows once per process (outside the
+// timing). BM_FullRebuild/N times ClipHistoryManager::index_all: the index emptied, then every
+// clip read, loaded from its bundle and written (clips/s).
+//
+// BM_ParallelClipBuild/N/T measures the alternative of building the clip documents on T threads,
+// each into a temporary index of its own committed once, and merging the parts into one index
+// with Xapian's compaction: the time from reading the summaries to the merged index on disk.
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "components/base/async/task.h"
+#include "components/base/text/utf8.h"
+#include "components/foundation/database/connection.h"
+#include "components/kit/file/bundle/storage.h"
+#include "components/kit/history/clip_history_manager.h"
+#include "components/kit/preview/clip_preview.h"
+#include "components/kit/query/indexable_item.h"
+#include "components/kit/query/search_service.h"
+#include "components/text/search_core/index_manager/helpers.h"
+#include "components/text/search_core/index_manager/index.h"
+#include "components/text/search_core/index_manager/writer.h"
+#include "tests/support/temp_dir.h"
+
+#include <xapian.h>
+
+namespace vantorel::kit::history {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string latin_word(std::mt19937& random) {
+  static constexpr std::string_view kOnsets[] = {"", "b", "ch", "d", "f", "g", "h", "j", "k",
+                                                 "l", "m", "n", "p", "r", "s", "sh", "t", "w",
+                                                 "x", "y", "z", "zh"};
+  static constexpr std::string_view kVowels[] = {"a", "e", "i", "o", "u", "ai", "ao", "ia"};
+  static constexpr std::string_view kCodas[] = {"", "", "", "n", "ng", "r", "s", "t"};
+  std::string word;
+  const int syllables = 1 + static_cast<int>(random() % 3);
+  for (int i = 0; i < syllables; ++i) {
+    word += kOnsets[random() % std::size(kOnsets)];
+    word += kVowels[random() % std::size(kVowels)];
+    word += kCodas[random() % std::size(kCodas)];
+  }
+  return word;
+}
+
+class Vocabulary {
+ public:
+  Vocabulary(std::size_t words, const std::function<std::string()>& make) : words_(words) {
+    std::vector<double> weights(words);
+    for (std::size_t rank = 0; rank < words; ++rank) {
+      words_[rank] = make();
+      weights[rank] = 1.0 / static_cast<double>(rank + 1);
+    }
+    pick_ = std::discrete_distribution<std::size_t>(weights.begin(), weights.end());
+  }
+  const std::string& draw(std::mt19937& random) { return words_[pick_(random)]; }
+
+ private:
+  std::vector<std::string> words_;
+  std::discrete_distribution<std::size_t> pick_;
+};
+
+void append_range(std::string& out, std::mt19937& random, char32_t from, char32_t count) {
+  base::text::append_utf8(out, from + static_cast<char32_t>(random() % count));
+}
+
+std::string chinese_word(std::mt19937& random) {
+  std::string word;
+  const int chars = 1 + static_cast<int>(random() % 3);
+  for (int i = 0; i < chars; ++i) append_range(word, random, 0x4E00, 3000);
+  return word;
+}
+
+std::string japanese_word(std::mt19937& random) {
+  std::string word;
+  if (random() % 3 == 0) append_range(word, random, 0x4E00, 2000);
+  const int kana = 1 + static_cast<int>(random() % 3);
+  const bool katakana = random() % 4 == 0;
+  for (int i = 0; i < kana; ++i) append_range(word, random, katakana ? 0x30A1 : 0x3041, 83);
+  return word;
+}
+
+std::string clip_text(std::mt19937& random, std::size_t k) {
+  static Vocabulary chinese(20'000, [&] { return chinese_word(random); });
+  static Vocabulary japanese(20'000, [&] { return japanese_word(random); });
+  static Vocabulary latin(30'000, [&] { return latin_word(random); });
+  const std::size_t target = 40 + random() % 260;
+  std::string text;
+  switch (k % 5) {
+    case 0:
+    case 1:
+      while (base::text::count_chars(text) < target) {
+        text += latin.draw(random);
+        text += random() % 9 == 0 ? ". " : " ";
+        if (random() % 23 == 0) text += std::to_string(random() % 10'000) + " ";
+      }
+      break;
+    case 2:
+      while (base::text::count_chars(text) < target) {
+        text += chinese.draw(random);
+        if (random() % 12 == 0) text += "，";
+      }
+      break;
+    case 3:
+      while (base::text::count_chars(text) < target) {
+        text += japanese.draw(random);
+        if (random() % 12 == 0) text += "、";
+      }
+      break;
+    default:
+      while (base::text::count_chars(text) < target) {
+        text += "fn " + latin.draw(random) + "_" + latin.draw(random) +
+                "(x: i64) -> i64 { return x * " + std::to_string(random() % 100) + "; }\n";
+      }
+  }
+  // A serial number keeps every text, and so every content id, distinct.
+  return text + " #" + std::to_string(k);
+}
+
+clip::Clip text_clip(std::string text) {
+  clip::Clip clip;
+  clip.content.items = {clip::ClipItem{{clip::ClipEntry{clip::ClipData{
+      clip::ClipDescriptor("public.utf8-plain-text"),
+      clip::ClipDataStorage::from_bytes(clip::ClipBytes::from_text(text))}}}}};
+  clip.content.change_count = 1;
+  return clip;
+}
+
+class NoPassword final : public file::bundle::PasswordProvider {
+ public:
+  std::optional<std::string> get_master_password() const override { return std::nullopt; }
+};
+
+template <class T>
+T run(base::Runtime& runtime, Task<T> task) {
+  auto done = base::spawn_and_wait(runtime, std::move(task));
+  if (!done) throw std::runtime_error("task did not finish");
+  if (!*done) throw std::runtime_error((*done).error().to_string());
+  if constexpr (!std::is_void_v<T>) return std::move(**done);
+}
+
+// A history of `n` clips over a temporary data root, with its manager.
+struct History {
+  explicit History(std::size_t n) {
+    std::vector<std::string> texts;
+    texts.reserve(n);
+    std::mt19937 random(20261218);
+    for (std::size_t k = 0; k < n; ++k) texts.push_back(clip_text(random, k));
+
+    // Bundles, saved by four threads.
+    std::vector<std::string> ids(n);
+    const fs::path clips = dir.path() / "data" / "clips";
+    fs::create_directories(clips);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> savers;
+    for (int t = 0; t < 4; ++t) {
+      savers.emplace_back([&] {
+        for (std::size_t k = next++; k < n; k = next++) {
+          auto saved = file::bundle::save_as_bundle(text_clip(texts[k]), clips,
+                                                    file::bundle::FileAction::None);
+          if (!saved) std::abort();
+          ids[k] = saved->summary().id;
+        }
+      });
+    }
+    for (auto& t : savers) t.join();
+
+    auto made = ClipHistoryManager::with_device(
+        runtime, dir.path() / "clips.db", dir.path() / "data", std::make_shared<NoPassword>(),
+        clip::ClipDevice{.id = "bench"}, nullptr, nullptr, nullptr, true);
+    if (!made) throw std::runtime_error(made.error().to_string());
+    manager = *made;
+    run(runtime, manager->run_migrations());
+
+    // Rows, 1,000 per transaction; every 40th clip pinned, every 50th with an alias.
+    auto conn = foundation::database::Connection::open((dir.path() / "clips.db").string());
+    if (!conn) throw std::runtime_error(conn.error().to_string());
+    for (std::size_t first = 0; first < n; first += 1000) {
+      std::string clips_sql = "INSERT INTO clips (id, change_time, change_count, item_ids) VALUES ";
+      std::string rows_sql =
+          "INSERT INTO history_index (id, type, created_at, updated_at, pinned_at, preview_type) "
+          "VALUES ";
+      for (std::size_t k = first; k < std::min(n, first + 1000); ++k) {
+        const std::int64_t time = 1'700'000'000'000 + static_cast<std::int64_t>(k);
+        const std::string sep = k == first ? "" : ",";
+        clips_sql += fmt::format("{}('{}', {}, 1, 'e')", sep, ids[k], time);
+        rows_sql += fmt::format("{}('{}', 'clip', {}, {}, {}, 'plain_text')", sep, ids[k], time,
+                                time, k % 40 == 0 ? std::to_string(time) : "NULL");
+        if (k % 50 == 0) (*aliases)[ids[k]] = latin_word(random);
+        if (k % 7 == 0) (*folders)[ids[k]] = "folder-" + std::to_string(k % 5);
+      }
+      auto done = (*conn)->execute_batch("BEGIN; " + clips_sql + "; " + rows_sql + "; COMMIT;");
+      if (!done) throw std::runtime_error(done.error().to_string());
+    }
+  }
+
+  base::Runtime runtime{{.worker_threads = 2, .blocking_threads = 4, .name = "rebuild-bench"}};
+  vantorel::testing::TempDir dir;
+  std::shared_ptr<ClipHistoryManager> manager;
+  std::shared_ptr<ItemTextMap> aliases = std::make_shared<ItemTextMap>();
+  std::shared_ptr<ItemTextMap> folders = std::make_shared<ItemTextMap>();
+};
+
+History& history(std::size_t n) {
+  static std::map<std::size_t, std::unique_ptr<History>> made;
+  auto& h = made[n];
+  if (!h) h = std::make_unique<History>(n);
+  return *h;
+}
+
+void BM_FullRebuild(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  History& h = history(n);
+  for (auto _ : state) {
+    auto stats = run(h.runtime, h.manager->index_all(h.aliases, h.folders));
+    if (stats.clips_indexed != n) state.SkipWithError("not every clip was indexed");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_FullRebuild)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+namespace sc = text::search_core;
+
+// Writes the documents of `records` into a new index in `dir` and commits once.
+void build_part(const clip_service::ClipService& clips,
+                std::span<const db::ClipSummaryRecord> records, const fs::path& dir) {
+  const auto& schema = query::search_schema();
+  auto index = sc::index_manager::Index::create_in_dir(dir, schema.build_schema().first,
+                                                       schema.version());
+  if (!index) throw std::runtime_error(index.error().to_string());
+  schema.register_tokenizers(index->tokenizers());
+  auto fields = sc::index_manager::helpers::resolve_fields_from_schema(index->schema(), schema);
+  if (!fields) throw std::runtime_error(fields.error().to_string());
+  auto writer =
+      sc::index_manager::writer::SearchWriter::with_buffer_size(*index, *fields, 15'000'000);
+  if (!writer) throw std::runtime_error(writer.error().to_string());
+  for (const db::ClipSummaryRecord& record : records) {
+    auto clip = clips.load_clip_by_summary_sync(record.summary);
+    if (!clip) throw std::runtime_error(clip.error().to_string());
+    ClipHistoryItem item;
+    item.summary.id = clip->content.content_id();
+    item.summary.source = clip->source;
+    item.previews = preview::ClipPreviewItem::from_content(std::move(clip->content));
+    auto built = query::IndexableHistoryItem::from_history_item(item, record.updated_at);
+    if (!built || !*built) continue;
+    (*built)->pinned_at = record.pinned_at;
+    if (auto added = writer->add_doc(query::IndexableRef(**built)); !added) {
+      throw std::runtime_error(added.error().to_string());
+    }
+  }
+  if (auto committed = writer->commit(); !committed) {
+    throw std::runtime_error(committed.error().to_string());
+  }
+}
+
+void BM_ParallelClipBuild(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto threads = static_cast<std::size_t>(state.range(1));
+  History& h = history(n);
+  for (auto _ : state) {
+    vantorel::testing::TempDir out;
+    auto records = run(h.runtime, h.manager->service()->query_summaries(
+                                      0, static_cast<std::int64_t>(n)));
+    std::vector<std::thread> workers;
+    const std::size_t slice = (records.size() + threads - 1) / threads;
+    for (std::size_t t = 0; t < threads; ++t) {
+      const std::size_t from = std::min(records.size(), t * slice);
+      const std::size_t to = std::min(records.size(), from + slice);
+      workers.emplace_back([&, from, to, t] {
+        build_part(*h.manager->service(), std::span(records).subspan(from, to - from),
+                   out.path() / fmt::format("part{}", t));
+      });
+    }
+    for (auto& w : workers) w.join();
+    Xapian::Database parts;
+    for (std::size_t t = 0; t < threads; ++t) {
+      parts.add_database(Xapian::Database((out.path() / fmt::format("part{}", t)).string()));
+    }
+    parts.compact((out.path() / "merged").string());
+    if (Xapian::Database((out.path() / "merged").string()).get_doccount() != n) {
+      state.SkipWithError("the merged index misses documents");
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ParallelClipBuild)
+    ->Args({10'000, 1})
+    ->Args({10'000, 4})
+    ->Args({100'000, 4})
+    ->Args({100'000, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace vantorel::kit::history
