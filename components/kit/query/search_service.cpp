@@ -151,7 +151,7 @@ void log_no_preview(std::string_view kind, std::string_view id) {
 std::expected<IndexReport, Error> write_clips(
     State& s, std::vector<std::pair<clip::Clip, std::int64_t>>& items,
     const SearchService::TextMap& aliases, const SearchService::TextMap& folders,
-    const SearchService::PinMap& pinned) {
+    const SearchService::PinMap& pinned, bool commit) {
   IndexReport report{.total = items.size()};
   for (auto& [clip, created_at] : items) {
     history::ClipHistoryItem item = history_item_of(std::move(clip));
@@ -176,6 +176,7 @@ std::expected<IndexReport, Error> write_clips(
     if (auto written = replace(s, doc); !written) return std::unexpected(written.error());
     ++report.indexed;
   }
+  if (!commit) return report;
   if (auto done = commit_and_reload(s); !done) return std::unexpected(done.error());
   return report;
 }
@@ -307,12 +308,16 @@ SearchService::Task<IndexReport> SearchService::index(clip::Clip clip, std::int6
 
 SearchService::Task<IndexReport> SearchService::index_all_with_pinned(
     std::vector<std::pair<clip::Clip, std::int64_t>> items, TextMap aliases, TextMap folders,
-    PinMap pinned) const {
+    PinMap pinned, bool commit) const {
   return write_locked<IndexReport>(
       state_, [items = std::move(items), aliases = std::move(aliases),
-               folders = std::move(folders), pinned = std::move(pinned)](State& s) mutable {
-        return write_clips(s, items, aliases, folders, pinned);
+               folders = std::move(folders), pinned = std::move(pinned), commit](State& s) mutable {
+        return write_clips(s, items, aliases, folders, pinned, commit);
       });
+}
+
+SearchService::Task<void> SearchService::commit() const {
+  return write_locked<void>(state_, [](State& s) { return commit_and_reload(s); });
 }
 
 SearchService::Task<IndexReport> SearchService::index_all_docs(

@@ -90,10 +90,15 @@ class SearchService {
   // Writes the documents of `items` (clip, created_at) in order, alias, folder and pin time
   // looked up by content id. A clip whose document cannot be built is logged and skipped (its
   // earlier document stays); a clip without previews loses its earlier document and is skipped.
-  // Then commits and reloads once. Errors: Search when adding a document (the call ends there,
+  // Then commits and reloads once, unless `commit` is false: a bulk writer of many batches
+  // leaves the commit to its last one (or to commit()), since every commit rewrites the index
+  // blocks the batch touched. Errors: Search when adding a document (the call ends there,
   // without commit), committing or reloading fails.
   Task<IndexReport> index_all_with_pinned(std::vector<std::pair<clip::Clip, std::int64_t>> items,
-                                          TextMap aliases, TextMap folders, PinMap pinned) const;
+                                          TextMap aliases, TextMap folders, PinMap pinned,
+                                          bool commit = true) const;
+  // Commits what earlier writes left pending and reloads. Errors: Search.
+  Task<void> commit() const;
 
   // Writes the documents of docs (bundle, created_at) under their doc ids, folder and pin time
   // looked up by doc id; the same frame, skipping and errors as index_all_with_pinned.

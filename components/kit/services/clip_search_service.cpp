@@ -255,13 +255,20 @@ Task<IndexReport> index_all_impl(std::shared_ptr<State> state,
   if (!count) co_return std::unexpected(std::move(count.error()));
 
   IndexReport report;
+  std::uint64_t next_commit = kIndexAllCommitEvery;
+  std::uint64_t committed = 0;
+  // An error ends the run; the pages written before it stay, so they are committed first.
+  const auto failed = [&](Error error) -> boost::asio::awaitable<std::expected<IndexReport, Error>> {
+    if (report.total > committed) (void)co_await lease->service().commit();
+    co_return std::unexpected(std::move(error));
+  };
   for (std::int64_t offset = 0; offset < *count; offset += kIndexAllPageSize) {
-    if (!state->search->owner_capable) co_return std::unexpected(Error::index_unavailable());
+    if (!state->search->owner_capable) co_return co_await failed(Error::index_unavailable());
     auto records = co_await clips->query_summaries(offset, kIndexAllPageSize);
-    if (!records) co_return std::unexpected(std::move(records.error()));
+    if (!records) co_return co_await failed(std::move(records.error()));
     auto loaded = co_await base::run_blocking(
         state->runtime, [&clips, &records] { return load_page(*clips, *records); });
-    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    if (!loaded) co_return co_await failed(std::move(loaded.error()));
     LoadedPage& page = *loaded;
 
     // The index time is the timeline row's; the summary's update time stands in without one.
@@ -286,13 +293,21 @@ Task<IndexReport> index_all_impl(std::shared_ptr<State> state,
     }
     auto page_aliases = restricted(aliases.get(), page.ids);
     auto page_folders = restricted(folders.get(), page.ids);
+    // Pages are committed together: each commit rewrites every index block its documents
+    // touched, so a commit per page of ten would cost more than the pages themselves.
+    const bool last = offset + kIndexAllPageSize >= *count;
+    const bool commit = last || report.total + page.items.size() >= next_commit;
     auto written = co_await lease->service().index_all_with_pinned(
         std::move(page.items), std::move(page_aliases), std::move(page_folders),
-        std::move(pinned));
-    if (!written) co_return std::unexpected(query::to_kit_error(written.error()));
+        std::move(pinned), commit);
+    if (!written) co_return co_await failed(query::to_kit_error(written.error()));
     report.total += written->total;
     report.indexed += written->indexed;
     report.skipped += written->skipped;
+    if (commit) {
+      committed = report.total;
+      next_commit = report.total + kIndexAllCommitEvery;
+    }
   }
   co_return report;
 }

@@ -53,6 +53,8 @@ using ItemTextMap = std::unordered_map<std::string, std::string>;
 
 // The number of clips the bulk index reads, loads and writes at a time.
 inline constexpr std::int64_t kIndexAllPageSize = 10;
+// Clips the bulk index writes between two commits.
+inline constexpr std::uint64_t kIndexAllCommitEvery = 5'000;
 
 // Whether opening failed because the stored index is damaged or incompatible (unreadable stored
 // JSON, corrupt or foreign engine files, a stored schema without a built-in field), which
@@ -177,7 +179,8 @@ class ClipSearchService {
   // The bulk index of every clip of `clips` (the clip step of a full rebuild), under one lease
   // held until the last page is written: the clips are counted, then read newest first in pages
   // of kIndexAllPageSize summaries; each page's clips are loaded from their bundles and written
-  // with one index_all_with_pinned call at the updated_at of their timeline rows (the update time
+  // with one index_all_with_pinned call (committed every kIndexAllCommitEvery clips and after the
+  // last page) at the updated_at of their timeline rows (the update time
   // of the summary when the rows cannot be read, logged as "index_time.lookup_failed", or a clip
   // has none), with the page's pin times and their aliases and folders from the maps. Gives the
   // sums of the pages' counts. Existing entries are replaced, not removed first. Errors:
