@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,25 @@ void merge_common(Item& merged, const Item& remote, bool remote_newer, std::size
   merged.updated_at = std::max(merged.updated_at, remote.updated_at);
 }
 
+// The merge of two concurrent versions into `merged`, which holds the local one: when the remote
+// was saved later its descriptive fields are taken over (`take_remote`), then the shared steps.
+// Whether the merge changed the local version's snapshots, current snapshot or the fields that
+// `shown` gives.
+template <class Item, class TakeRemote, class Shown>
+bool merge_concurrent(Item& merged, const Item& remote, std::size_t cap, TakeRemote take_remote,
+                      Shown shown) {
+  const std::set<std::string> local_ids = snapshot_ids(merged.snapshots);
+  const std::optional<std::string> local_current = merged.current_snapshot_id;
+  const auto local_shown = shown(merged);
+
+  const bool remote_newer = remote.updated_at > merged.updated_at;
+  if (remote_newer) take_remote(merged, remote);
+  merge_common(merged, remote, remote_newer, cap);
+
+  return snapshot_ids(merged.snapshots) != local_ids ||
+         merged.current_snapshot_id != local_current || shown(merged) != local_shown;
+}
+
 }  // namespace
 
 VersionVector merge_version_vectors(const VersionVector& first, const VersionVector& second) {
@@ -131,23 +151,15 @@ DocMergeResult DocMerger::merge(ClipDoc local, ClipDoc remote) {
     case VersionOrder::Concurrent:
       break;
   }
-  const std::set<std::string> local_ids = snapshot_ids(local.snapshots);
   ClipDoc merged = std::move(local);
-  const std::optional<std::string> local_current = merged.current_snapshot_id;
-  const std::optional<std::string> local_title = merged.title;
-  const std::vector<std::string> local_tags = merged.tags;
-
-  const bool remote_newer = remote.updated_at > merged.updated_at;
-  if (remote_newer) {
-    merged.title = remote.title;
-    merged.tags = remote.tags;
-    merged.metadata = remote.metadata;
-  }
-  merge_common(merged, remote, remote_newer, kMaxDocSnapshots);
-
-  const bool unchanged = snapshot_ids(merged.snapshots) == local_ids &&
-                         merged.current_snapshot_id == local_current &&
-                         merged.title == local_title && merged.tags == local_tags;
+  const bool unchanged = !merge_concurrent(
+      merged, remote, kMaxDocSnapshots,
+      [](ClipDoc& m, const ClipDoc& r) {
+        m.title = r.title;
+        m.tags = r.tags;
+        m.metadata = r.metadata;
+      },
+      [](const ClipDoc& d) { return std::tuple(d.title, d.tags); });
   return {unchanged ? Kind::UseLocal : Kind::Merged, std::move(merged)};
 }
 
@@ -168,24 +180,16 @@ TemplateMergeResult TemplateMerger::merge(Template local, Template remote) {
     case VersionOrder::Concurrent:
       break;
   }
-  const std::set<std::string> local_ids = snapshot_ids(local.snapshots);
   Template merged = std::move(local);
-  const std::optional<std::string> local_current = merged.current_snapshot_id;
-  const std::optional<std::string> local_name = merged.name;
-  const std::vector<std::string> local_tags = merged.tags;
-
-  const bool remote_newer = remote.updated_at > merged.updated_at;
-  if (remote_newer) {
-    merged.name = remote.name;
-    merged.description = remote.description;
-    merged.category = remote.category;
-    merged.tags = remote.tags;
-  }
-  merge_common(merged, remote, remote_newer, kMaxTemplateSnapshots);
-
-  const bool unchanged = snapshot_ids(merged.snapshots) == local_ids &&
-                         merged.current_snapshot_id == local_current && merged.name == local_name &&
-                         merged.tags == local_tags;
+  const bool unchanged = !merge_concurrent(
+      merged, remote, kMaxTemplateSnapshots,
+      [](Template& m, const Template& r) {
+        m.name = r.name;
+        m.description = r.description;
+        m.category = r.category;
+        m.tags = r.tags;
+      },
+      [](const Template& t) { return std::tuple(t.name, t.tags); });
   if (unchanged) return {Kind::Unchanged, {}};
   return {Kind::Merged, std::move(merged)};
 }
