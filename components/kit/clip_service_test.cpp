@@ -67,22 +67,14 @@ class ClipServiceTest : public ::testing::Test {
     return made ? *made : nullptr;
   }
 
-  // The task's value. Boxed, because a task spawned on its own needs a result type that can
-  // be made empty, which a bundle cannot.
-  template <class T>
-  static boost::asio::awaitable<std::optional<T>> boxed(boost::asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-  }
   template <class T>
   T wait(boost::asio::awaitable<T> task) {
-    return std::move(*vantorel::testing::wait_for(runtime_, boxed(std::move(task))));
+    return vantorel::testing::wait_value(runtime_, std::move(task));
   }
   // The value of a call that must succeed; a failure ends the test with its text.
   template <class T>
   T ok(boost::asio::awaitable<std::expected<T, Error>> task) {
-    auto r = wait(std::move(task));
-    if (!r) throw std::runtime_error(r.error().to_string());
-    return std::move(*r);
+    return vantorel::testing::wait_ok(runtime_, std::move(task));
   }
   template <class T>
   T ok_db(boost::asio::awaitable<db::Result<T>> task) {

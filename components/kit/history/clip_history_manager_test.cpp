@@ -13,6 +13,7 @@
 #include "components/base/log/capture_sink.h"
 #include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
+#include "components/kit/history/history_test_fixture.h"
 #include "components/kit/history/sample_clips.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -23,26 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using foundation::errors::Error;
 using foundation::errors::ErrorKind;
-
-// 2023-11-14T22:13:20Z.
-constexpr std::int64_t kNow = 1'700'000'000'000;
-
-class NoPassword final : public file::bundle::PasswordProvider {
- public:
-  std::optional<std::string> get_master_password() const override { return std::nullopt; }
-};
-
-Task<std::optional<ItemTextMap>> answer(std::optional<ItemTextMap> map) { co_return map; }
-
-// Alias and folder stores holding fixed maps that a test may change.
-class Maps final : public AliasMapSource, public FolderMapSource {
- public:
-  Task<std::optional<ItemTextMap>> get_alias_map_cached() override { return answer(aliases); }
-  Task<std::optional<ItemTextMap>> get_folder_ids_map() override { return answer(folders); }
-
-  ItemTextMap aliases;
-  ItemTextMap folders;
-};
+using testing::kNow;
+using testing::Maps;
+using testing::NoPassword;
 
 clip::ClipItem item_of(std::vector<std::pair<std::string, std::string>> entries) {
   clip::ClipItem item;
@@ -88,77 +72,12 @@ boost::asio::awaitable<std::optional<Entry>> entry_of(services::ClipSearchServic
                   text(fields.extras.at("folder_id")), text(fields.alias_raw)};
 }
 
-class ClipHistoryManagerTest : public ::testing::Test {
+class ClipHistoryManagerTest : public testing::HistoryTest {
  protected:
-  fs::path db_path() const { return dir_ / "clips.db"; }
-  fs::path root() const { return dir_ / "data"; }
-
   std::shared_ptr<ClipHistoryManager> make(bool owns_index = true,
                                            std::shared_ptr<Maps> maps = nullptr) {
-    auto made = ClipHistoryManager::with_device(runtime_, db_path(), root(),
-                                                std::make_shared<NoPassword>(), device_, restart_,
-                                                maps, maps, owns_index, {.clock = clock_});
-    if (!made) throw std::runtime_error(made.error().to_string());
-    return *made;
+    return open(device_, restart_, maps, maps, owns_index);
   }
-
-  template <class T>
-  static boost::asio::awaitable<std::optional<T>> boxed(boost::asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-  }
-  template <class T>
-  T wait(boost::asio::awaitable<T> task) {
-    return std::move(*vantorel::testing::wait_for(runtime_, boxed(std::move(task))));
-  }
-  template <class T>
-  T ok(boost::asio::awaitable<std::expected<T, Error>> task) {
-    auto r = wait(std::move(task));
-    if (!r) throw std::runtime_error(r.error().to_string());
-    if constexpr (!std::is_void_v<T>) return std::move(*r);
-  }
-
-  std::unique_ptr<foundation::database::Connection> raw() {
-    auto conn = foundation::database::Connection::open(db_path().string());
-    if (!conn) throw std::runtime_error("cannot open " + db_path().string());
-    (void)(*conn)->execute_batch("PRAGMA busy_timeout = 5000");
-    return std::move(*conn);
-  }
-  void sql(const std::string& text) {
-    auto r = raw()->execute_batch(text);
-    ASSERT_TRUE(r) << r.error().to_string() << " in " << text;
-  }
-  std::int64_t count(const std::string& table) {
-    auto n = raw()->query_scalar<std::int64_t>("SELECT COUNT(*) FROM " + table);
-    EXPECT_TRUE(n) << table;
-    return n ? *n : -1;
-  }
-  // The generation of the item's dirty mark; 0 when it has none.
-  std::int64_t mark_of(const std::string& id) {
-    auto g = raw()->query_scalar<std::int64_t>(
-        "SELECT COALESCE(MAX(queued_at), 0) FROM search_reindex_dirty WHERE clip_id = '" + id +
-        "'");
-    EXPECT_TRUE(g);
-    return g ? *g : -1;
-  }
-  std::size_t bundles() const {
-    std::error_code ec;
-    if (!fs::is_directory(root() / "clips", ec)) return 0;
-    std::size_t n = 0;
-    for (const auto& entry : fs::directory_iterator(root() / "clips")) n += entry.is_directory();
-    return n;
-  }
-
-  base::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 4, .name = "history-test"}};
-  vantorel::testing::TempDir dir_;
-  std::shared_ptr<base::ManualClock> clock_ =
-      std::make_shared<base::ManualClock>(base::Clock::WallTime{std::chrono::milliseconds(kNow)});
-  clip::ClipDevice device_{.id = "device-1",
-                           .name = "Desk",
-                           .model = "",
-                           .os = "linux",
-                           .type = "desktop",
-                           .ips = std::nullopt};
-  RestartFlag restart_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // --- Construction --------------------------------------------------------------------------------

@@ -20,10 +20,7 @@ namespace vantorel::kit::history {
 
 namespace {
 
-namespace fs = std::filesystem;
-using foundation::errors::Error;
-using foundation::errors::ErrorKind;
-using Manager = std::shared_ptr<const ClipHistoryManager>;
+using namespace detail;  // NOLINT(google-build-using-namespace): the names the history shares
 using base::log::Level;
 using file::bundle::short_id;
 using file::doc::ClipDoc;
@@ -91,7 +88,7 @@ std::expected<Prepared, Error> prepare(file::bundle::ClipBundle bundle, const fs
 
   std::error_code ec;
   fs::create_directories(root / kDocsDir, ec);
-  if (ec) return std::unexpected(Error::wrap<ErrorKind::Io>(clip::IoError::from_errno(ec.value())));
+  if (ec) return std::unexpected(io_error(ec));
   if (!doc.current_snapshot_id) {
     return std::unexpected(Error::unknown("upgrade_clip_to_doc: missing current_snapshot_id"));
   }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,27 +18,16 @@
 #include <utility>
 #include <vector>
 
-#include "components/base/async/clock.h"
-#include "components/base/async/task.h"
 #include "components/foundation/database/connection.h"
 #include "components/kit/data_manager/observer.h"
-#include "components/kit/history/clip_history_manager.h"
-#include "components/kit/history/sample_clips.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wait.h"
+#include "components/kit/history/history_test_fixture.h"
 
 namespace vantorel::kit::history::deletion_testing {
 
 namespace fs = std::filesystem;
 
-// 2023-11-14T22:13:20Z.
-inline constexpr std::int64_t kNow = 1'700'000'000'000;
+using testing::kNow;
 inline constexpr std::int64_t kWeekMillis = 604'800'000;
-
-class NoPassword final : public file::bundle::PasswordProvider {
- public:
-  std::optional<std::string> get_master_password() const override { return std::nullopt; }
-};
 
 // Keeps every progress report; may set a cancel flag once a given count has been reported.
 class RecordingObserver final : public data_manager::DataMaintenanceObserver {
@@ -83,55 +71,17 @@ struct Tombstone {
   friend bool operator==(const Tombstone&, const Tombstone&) = default;
 };
 
-class HistoryDeletionTest : public ::testing::Test {
+class HistoryDeletionTest : public testing::HistoryTest {
  protected:
-  fs::path db_path() const { return dir_ / "clips.db"; }
-  fs::path root() const { return dir_ / "data"; }
-
+  // A migrated manager.
   std::shared_ptr<ClipHistoryManager> make(bool owns_index = true) {
-    auto made = ClipHistoryManager::with_device(runtime_, db_path(), root(),
-                                                std::make_shared<NoPassword>(), device_, restart_,
-                                                nullptr, nullptr, owns_index, {.clock = clock_});
-    if (!made) throw std::runtime_error(made.error().to_string());
-    if (auto migrated = wait((*made)->run_migrations()); !migrated) {
+    auto made = open(device_, restart_, nullptr, nullptr, owns_index);
+    if (auto migrated = wait(made->run_migrations()); !migrated) {
       throw std::runtime_error(migrated.error().to_string());
     }
-    return *made;
+    return made;
   }
 
-  template <class T>
-  static boost::asio::awaitable<std::optional<T>> boxed(boost::asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-  }
-  template <class T>
-  T wait(boost::asio::awaitable<T> task) {
-    return std::move(*vantorel::testing::wait_for(runtime_, boxed(std::move(task))));
-  }
-  void wait(boost::asio::awaitable<void> task) {
-    vantorel::testing::wait_for(runtime_, std::move(task));
-  }
-  template <class T>
-  T ok(boost::asio::awaitable<std::expected<T, foundation::errors::Error>> task) {
-    auto r = wait(std::move(task));
-    if (!r) throw std::runtime_error(r.error().to_string());
-    if constexpr (!std::is_void_v<T>) return std::move(*r);
-  }
-
-  std::unique_ptr<foundation::database::Connection> raw() {
-    auto conn = foundation::database::Connection::open(db_path().string());
-    if (!conn) throw std::runtime_error("cannot open " + db_path().string());
-    (void)(*conn)->execute_batch("PRAGMA busy_timeout = 5000");
-    return std::move(*conn);
-  }
-  void sql(const std::string& text) {
-    auto r = raw()->execute_batch(text);
-    ASSERT_TRUE(r) << r.error().to_string() << " in " << text;
-  }
-  std::int64_t count(const std::string& table, const std::string& where = "1") {
-    auto n = raw()->query_scalar<std::int64_t>("SELECT COUNT(*) FROM " + table + " WHERE " + where);
-    EXPECT_TRUE(n) << table;
-    return n ? *n : -1;
-  }
   std::optional<Tombstone> tombstone(const std::string& id) {
     auto found = raw()->query_optional(
         "SELECT kind, deleted_at, cloud_confirmed FROM tombstones WHERE id = ?", {id},
@@ -165,45 +115,12 @@ class HistoryDeletionTest : public ::testing::Test {
   fs::path doc_dir(const std::string& id) const {
     return root() / "docs" / (id + ".clipdocbundle");
   }
-  // Whether the search index holds an entry for `id`.
-  bool indexed(const std::shared_ptr<ClipHistoryManager>& history, const std::string& id) {
-    return wait(has_entry(history->searcher(), id));
-  }
-  static boost::asio::awaitable<bool> has_entry(services::ClipSearchService searcher,
-                                                std::string id) {
-    auto lease = co_await searcher.active_lease();
-    if (!lease) co_return false;
-    auto reader = lease->service().searcher();
-    auto hits = reader.search(
-        text::search_core::query::TermClause{lease->service().fields().doc_id, id}, 2);
-    co_return hits && !hits->empty();
-  }
-  // The generation of the item's re-index mark; 0 when it has none.
-  std::int64_t mark_of(const std::string& id) {
-    auto g = raw()->query_scalar<std::int64_t>(
-        "SELECT COALESCE(MAX(queued_at), 0) FROM search_reindex_dirty WHERE clip_id = '" + id +
-        "'");
-    EXPECT_TRUE(g);
-    return g ? *g : -1;
-  }
   // Ids that have no rows: "id-0000", "id-0001", ...
   static std::vector<std::string> ids(std::size_t n, std::size_t first = 0) {
     std::vector<std::string> out;
     for (std::size_t i = first; i < first + n; ++i) out.push_back(fmt::format("id-{:04}", i));
     return out;
   }
-
-  base::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 4, .name = "deletion-test"}};
-  vantorel::testing::TempDir dir_;
-  std::shared_ptr<base::ManualClock> clock_ =
-      std::make_shared<base::ManualClock>(base::Clock::WallTime{std::chrono::milliseconds(kNow)});
-  clip::ClipDevice device_{.id = "device-1",
-                           .name = "Desk",
-                           .model = "",
-                           .os = "linux",
-                           .type = "desktop",
-                           .ips = std::nullopt};
-  RestartFlag restart_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace vantorel::kit::history::deletion_testing

@@ -4,25 +4,18 @@
 // clips.db, data root and search index in a temporary directory, with a manual clock, stores
 // that record their writes, and helpers that build doc and template bundles and packs.
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "components/base/async/clock.h"
 #include "components/base/async/task.h"
-#include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/file/doc/bundle.h"
 #include "components/kit/file/template/bundle.h"
-#include "components/kit/history/clip_history_manager.h"
-#include "components/kit/history/sample_clips.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wait.h"
+#include "components/kit/history/history_test_fixture.h"
 
 namespace vantorel::kit::history::write_testing {
 
@@ -30,13 +23,8 @@ namespace fs = std::filesystem;
 using foundation::errors::Error;
 using foundation::errors::ErrorKind;
 
-// 2023-11-14T22:13:20Z.
-inline constexpr std::int64_t kNow = 1'700'000'000'000;
-
-class NoPassword final : public file::bundle::PasswordProvider {
- public:
-  std::optional<std::string> get_master_password() const override { return std::nullopt; }
-};
+using testing::kNow;
+using testing::NoPassword;
 
 // Alias and folder stores over maps; their writes change the maps, or fail when told to.
 class RecordingStores final : public AliasMapSource, public FolderMapSource {
@@ -76,73 +64,18 @@ class RecordingStores final : public AliasMapSource, public FolderMapSource {
   bool fail_remove = false;
 };
 
-class HistoryWriteTest : public ::testing::Test {
+class HistoryWriteTest : public testing::HistoryTest {
  protected:
-  fs::path db_path() const { return dir_ / "clips.db"; }
-  fs::path root() const { return dir_ / "data"; }
-
   std::shared_ptr<ClipHistoryManager> make(bool owns_index = true,
                                            std::shared_ptr<RecordingStores> stores = nullptr,
                                            std::string device_id = "device-1") {
     clip::ClipDevice device = device_;
     device.id = std::move(device_id);
-    auto made = ClipHistoryManager::with_device(runtime_, db_path(), root(),
-                                                std::make_shared<NoPassword>(), device, restart_,
-                                                stores, stores, owns_index, {.clock = clock_});
-    if (!made) throw std::runtime_error(made.error().to_string());
-    return *made;
+    return open(std::move(device), restart_, stores, stores, owns_index);
   }
 
-  template <class T>
-  static boost::asio::awaitable<std::optional<T>> boxed(boost::asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-  }
-  template <class T>
-  T wait(boost::asio::awaitable<T> task) {
-    return std::move(*vantorel::testing::wait_for(runtime_, boxed(std::move(task))));
-  }
-  template <class T, class E>
-  T ok(boost::asio::awaitable<std::expected<T, E>> task) {
-    auto r = wait(std::move(task));
-    if (!r) throw std::runtime_error(r.error().to_string());
-    if constexpr (!std::is_void_v<T>) return std::move(*r);
-  }
-
-  std::unique_ptr<foundation::database::Connection> raw() {
-    auto conn = foundation::database::Connection::open(db_path().string());
-    if (!conn) throw std::runtime_error("cannot open " + db_path().string());
-    (void)(*conn)->execute_batch("PRAGMA busy_timeout = 5000");
-    return std::move(*conn);
-  }
-  void sql(const std::string& text) {
-    auto r = raw()->execute_batch(text);
-    ASSERT_TRUE(r) << r.error().to_string() << " in " << text;
-  }
-  std::int64_t scalar(const std::string& query) {
-    auto n = raw()->query_scalar<std::int64_t>(query);
-    EXPECT_TRUE(n) << query;
-    return n ? *n : -1;
-  }
   std::int64_t rows(const std::string& table, const std::string& where = "1") {
-    return scalar("SELECT COUNT(*) FROM " + table + " WHERE " + where);
-  }
-  // The generation of the item's dirty mark; 0 when it has none.
-  std::int64_t mark_of(const std::string& id) {
-    return scalar("SELECT COALESCE(MAX(queued_at), 0) FROM search_reindex_dirty WHERE clip_id = '" +
-                  id + "'");
-  }
-  // Whether the search index holds a document of `id`.
-  bool indexed(const std::shared_ptr<ClipHistoryManager>& history, const std::string& id) {
-    return wait(has_entry(history->searcher(), id));
-  }
-  static boost::asio::awaitable<bool> has_entry(services::ClipSearchService searcher,
-                                                std::string id) {
-    auto lease = co_await searcher.active_lease();
-    if (!lease) co_return false;
-    const auto& fields = lease->service().fields();
-    auto hits = lease->service().searcher().search(
-        text::search_core::query::TermClause{fields.doc_id, id}, 2);
-    co_return hits && hits->size() == 1;
+    return count(table, where);
   }
 
   // A clip bundle of `text` saved under `parent`.
@@ -199,17 +132,6 @@ class HistoryWriteTest : public ::testing::Test {
     return std::move(*saved);
   }
 
-  base::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 4, .name = "history-writes"}};
-  vantorel::testing::TempDir dir_;
-  std::shared_ptr<base::ManualClock> clock_ =
-      std::make_shared<base::ManualClock>(base::Clock::WallTime{std::chrono::milliseconds(kNow)});
-  clip::ClipDevice device_{.id = "device-1",
-                           .name = "Desk",
-                           .model = "",
-                           .os = "linux",
-                           .type = "desktop",
-                           .ips = std::nullopt};
-  RestartFlag restart_ = std::make_shared<std::atomic<bool>>(false);
   int made_ = 0;
 };
 

@@ -25,14 +25,7 @@ namespace vantorel::kit::history {
 
 namespace {
 
-namespace fs = std::filesystem;
-using foundation::errors::Error;
-using foundation::errors::ErrorKind;
-using Manager = std::shared_ptr<const ClipHistoryManager>;
-
-Error io_error(const std::error_code& ec) {
-  return Error::wrap<ErrorKind::Io>(clip::IoError::from_errno(ec.value()));
-}
+using namespace detail;  // NOLINT(google-build-using-namespace): the names the history shares
 
 // One staged file of a batch: the file's id and size, for the logs, and its item.
 struct StagedFile {

@@ -27,18 +27,11 @@ namespace vantorel::kit::history {
 
 namespace {
 
-namespace fs = std::filesystem;
-using foundation::errors::Error;
-using foundation::errors::ErrorKind;
-using Manager = std::shared_ptr<const ClipHistoryManager>;
+using namespace detail;  // NOLINT(google-build-using-namespace): the names the history shares
 
 std::int64_t signed_millis(std::uint64_t ms) {
   return static_cast<std::int64_t>(
       std::min<std::uint64_t>(ms, std::numeric_limits<std::int64_t>::max()));
-}
-
-Error io_error(const std::error_code& ec) {
-  return Error::wrap<ErrorKind::Io>(clip::IoError::from_errno(ec.value()));
 }
 
 // The log form of a bundle directory: the short form of its name without the extension, "-" when

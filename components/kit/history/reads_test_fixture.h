@@ -4,7 +4,6 @@
 // clips.db and a real index, and helpers that store clips, doc and template bundles and timeline
 // rows the way the writers leave them.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,81 +12,23 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "components/base/async/clock.h"
-#include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/file/doc/bundle.h"
 #include "components/kit/file/template/bundle.h"
-#include "components/kit/history/clip_history_manager.h"
-#include "components/kit/history/sample_clips.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wait.h"
+#include "components/kit/history/history_test_fixture.h"
 
 namespace vantorel::kit::history::testing {
 
-namespace fs = std::filesystem;
-
-// 2023-11-14T22:13:20Z.
-inline constexpr std::int64_t kNow = 1'700'000'000'000;
-
-class NoPassword final : public file::bundle::PasswordProvider {
- public:
-  std::optional<std::string> get_master_password() const override { return std::nullopt; }
-};
-
-class HistoryReadsTest : public ::testing::Test {
+class HistoryReadsTest : public HistoryTest {
  protected:
-  using Error = foundation::errors::Error;
-  using ErrorKind = foundation::errors::ErrorKind;
-
   void SetUp() override {
     history_ = make(device_);
     ok(history_->run_migrations());
   }
 
-  fs::path db_path() const { return dir_ / "clips.db"; }
-  fs::path root() const { return dir_ / "data"; }
-
   // A second history over the same root must leave the index to the first.
   std::shared_ptr<ClipHistoryManager> make(clip::ClipDevice device, bool owns_index = true) {
-    auto made = ClipHistoryManager::with_device(
-        runtime_, db_path(), root(), std::make_shared<NoPassword>(), std::move(device), nullptr,
-        nullptr, nullptr, owns_index, {.clock = clock_});
-    if (!made) throw std::runtime_error(made.error().to_string());
-    return *made;
-  }
-
-  template <class T>
-  static boost::asio::awaitable<std::optional<T>> boxed(boost::asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-  }
-  template <class T>
-  T wait(boost::asio::awaitable<T> task) {
-    return std::move(*vantorel::testing::wait_for(runtime_, boxed(std::move(task))));
-  }
-  template <class T>
-  T ok(boost::asio::awaitable<std::expected<T, Error>> task) {
-    auto r = wait(std::move(task));
-    if (!r) throw std::runtime_error(r.error().to_string());
-    if constexpr (!std::is_void_v<T>) return std::move(*r);
-  }
-
-  std::unique_ptr<foundation::database::Connection> raw() {
-    auto conn = foundation::database::Connection::open(db_path().string());
-    if (!conn) throw std::runtime_error("cannot open " + db_path().string());
-    (void)(*conn)->execute_batch("PRAGMA busy_timeout = 5000");
-    return std::move(*conn);
-  }
-  void sql(const std::string& text) {
-    auto r = raw()->execute_batch(text);
-    if (!r) throw std::runtime_error(r.error().to_string() + " in " + text);
-  }
-  std::int64_t scalar(const std::string& text) {
-    auto n = raw()->query_scalar<std::int64_t>(text);
-    if (!n) throw std::runtime_error("failed: " + text);
-    return *n;
+    return open(std::move(device), nullptr, nullptr, nullptr, owns_index);
   }
 
   // Stores a text clip at `time` as the history does; its id.
@@ -144,16 +85,6 @@ class HistoryReadsTest : public ::testing::Test {
     return t;
   }
 
-  base::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 4, .name = "reads-test"}};
-  vantorel::testing::TempDir dir_;
-  std::shared_ptr<base::ManualClock> clock_ =
-      std::make_shared<base::ManualClock>(base::Clock::WallTime{std::chrono::milliseconds(kNow)});
-  clip::ClipDevice device_{.id = "device-1",
-                           .name = "Desk",
-                           .model = "",
-                           .os = "linux",
-                           .type = "desktop",
-                           .ips = std::nullopt};
   std::shared_ptr<ClipHistoryManager> history_;
 };
 

@@ -14,6 +14,17 @@
 
 namespace vantorel::kit::history::detail {
 
+Error io_error(const std::error_code& ec) {
+  return Error::wrap<ErrorKind::Io>(clip::IoError::from_errno(ec.value()));
+}
+
+std::expected<void, Error> make_dir(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return std::unexpected(io_error(ec));
+  return {};
+}
+
 void remove_staging_dir(const std::filesystem::path& path) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(path, ec);

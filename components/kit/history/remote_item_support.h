@@ -1,20 +1,40 @@
 #pragma once
 
-// Helpers the remote merges, the imports and the clip-to-doc upgrade share: the preview type of
+// Helpers the remote merges, the imports, the loading and the clip-to-doc upgrade share: the
+// names they use, I/O errors and directories, the preview type of
 // a doc bundle, the local template of an id, the removal of a staging directory and the fields
 // of failure logs. Blocking file work; run it on the blocking pool. Stateless; thread-safe.
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "components/foundation/errors/error.h"
 #include "components/kit/file/doc/bundle.h"
 #include "components/kit/file/template/template.h"
 
+namespace vantorel::kit::history {
+class ClipHistoryManager;
+}  // namespace vantorel::kit::history
+
 namespace vantorel::kit::history::detail {
+
+// The names the history's operation files share.
+namespace fs = std::filesystem;
+using foundation::errors::Error;
+using foundation::errors::ErrorKind;
+// What a running operation holds to keep its manager alive.
+using Manager = std::shared_ptr<const ClipHistoryManager>;
+
+// A failed file system call as an Io error.
+Error io_error(const std::error_code& ec);
+
+// Creates `dir` and any missing parent. Errors: Io.
+std::expected<void, Error> make_dir(const fs::path& dir);
 
 // The kind name of the first preview of the clip of the doc's current snapshot; none when the
 // doc has no current snapshot or its clip gives no preview. A failing step (reading the doc,

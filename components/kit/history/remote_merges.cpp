@@ -20,21 +20,11 @@ namespace vantorel::kit::history {
 
 namespace {
 
-namespace fs = std::filesystem;
-using foundation::errors::Error;
-using foundation::errors::ErrorKind;
-using Manager = std::shared_ptr<const ClipHistoryManager>;
+using namespace detail;  // NOLINT(google-build-using-namespace): the names the history shares
 using file::doc::ClipDoc;
 using file::doc::ClipDocBundle;
 using file::template_::ClipTemplateBundle;
 using file::template_::Template;
-
-std::expected<void, Error> make_dir(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return std::unexpected(Error::wrap<ErrorKind::Io>(clip::IoError::from_errno(ec.value())));
-  return {};
-}
 
 void warn_index_failed(std::string_view event, std::string_view id, const Error& error) {
   if (!base::log::enabled(base::log::Level::Warn, kHistoryLogTarget)) return;

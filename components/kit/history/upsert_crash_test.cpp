@@ -18,6 +18,7 @@
 #include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/history/clip_history_manager.h"
+#include "components/kit/history/history_test_fixture.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -28,10 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class NoPassword final : public file::bundle::PasswordProvider {
- public:
-  std::optional<std::string> get_master_password() const override { return std::nullopt; }
-};
+using testing::NoPassword;
 
 std::vector<std::string> column(foundation::database::Connection& conn, const std::string& sql) {
   std::vector<std::string> out;
@@ -45,15 +43,6 @@ std::vector<std::string> column(foundation::database::Connection& conn, const st
     out.push_back(stmt->row().get<std::string>(0));
   }
   return out;
-}
-
-boost::asio::awaitable<bool> indexed(services::ClipSearchService searcher, std::string id) {
-  auto lease = co_await searcher.active_lease();
-  if (!lease) co_return false;
-  const auto& fields = lease->service().fields();
-  auto hits = lease->service().searcher().search(
-      text::search_core::query::TermClause{fields.doc_id, id}, 2);
-  co_return hits && hits->size() == 1;
 }
 
 TEST(UpsertCrashTest, AKilledBurstLosesNoAcknowledgedClipAndLeavesTheStoreConsistent) {
@@ -105,7 +94,7 @@ TEST(UpsertCrashTest, AKilledBurstLosesNoAcknowledgedClipAndLeavesTheStoreConsis
     EXPECT_TRUE(file::bundle::ClipBundle::try_from(root / "clips" / (id + ".clipbundle")))
         << id << " has rows but no readable bundle";
     const bool in_index =
-        vantorel::testing::wait_for(runtime, indexed((*history)->searcher(), id));
+        vantorel::testing::wait_for(runtime, testing::has_entry((*history)->searcher(), id));
     EXPECT_TRUE(in_index || marked.contains(id))
         << id << " is neither in the index nor marked for the reindex";
   }

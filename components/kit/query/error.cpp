@@ -1,5 +1,10 @@
 #include "components/kit/query/error.h"
 
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
 #include "components/base/error/error_text.h"
 #include "components/base/error/kind_table.h"
 #include "components/base/text/display.h"
@@ -28,6 +33,27 @@ constexpr base::error::KindTable<K, K::Unsupported, KindRow> kKinds{{
     {K::Unsupported, "Unsupported", C::NotSupported},
 }};
 
+// The text of an error: the bare kind name when it carries nothing, else its payload written by
+// the function for the payload's type (a text, a search error, a failed recovery).
+template <class Payload, class OnText, class OnSearch, class OnRecovery>
+std::string render(std::string_view name, const Payload& payload, OnText on_text,
+                   OnSearch on_search, OnRecovery on_recovery) {
+  return std::visit(
+      [&](const auto& p) -> std::string {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, std::monostate>) {
+          return std::string(name);
+        } else if constexpr (std::is_same_v<P, std::string>) {
+          return on_text(p);
+        } else if constexpr (std::is_same_v<P, SearchError>) {
+          return on_search(p);
+        } else {
+          return on_recovery(p);
+        }
+      },
+      payload);
+}
+
 }  // namespace
 
 std::string_view kind_name(Error::Kind kind) { return kKinds.name(kind); }
@@ -51,40 +77,25 @@ const Error* Error::original() const {
 
 std::string Error::to_string() const {
   const std::string_view name = kKinds.name(kind_);
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, std::monostate>) {
-          return std::string(name);
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::wrapped_text(name, p);
-        } else if constexpr (std::is_same_v<P, SearchError>) {
-          return base::error::wrapped_text(name, p.to_string());
-        } else {
-          return "Index recovery failed; original=" + p.original->to_string() +
-                 "; cleanup=" + p.cleanup;
-        }
-      },
-      payload_);
+  return render(
+      name, payload_,
+      [&](const std::string& text) { return base::error::wrapped_text(name, text); },
+      [&](const SearchError& e) { return base::error::wrapped_text(name, e.to_string()); },
+      [](const auto& r) {
+        return "Index recovery failed; original=" + r.original->to_string() +
+               "; cleanup=" + r.cleanup;
+      });
 }
 
 std::string Error::debug_string() const {
   const std::string_view name = kKinds.name(kind_);
-  return std::visit(
-      [&](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, std::monostate>) {
-          return std::string(name);
-        } else if constexpr (std::is_same_v<P, std::string>) {
-          return base::error::quoted_debug(name, p);
-        } else if constexpr (std::is_same_v<P, SearchError>) {
-          return base::error::wrapped_debug(name, p.debug_string());
-        } else {
-          return std::string(name) + " { original: " + p.original->debug_string() +
-                 ", cleanup: " + base::text::debug_quote(p.cleanup) + " }";
-        }
-      },
-      payload_);
+  return render(
+      name, payload_, [&](const std::string& text) { return base::error::quoted_debug(name, text); },
+      [&](const SearchError& e) { return base::error::wrapped_debug(name, e.debug_string()); },
+      [&](const auto& r) {
+        return std::string(name) + " { original: " + r.original->debug_string() +
+               ", cleanup: " + base::text::debug_quote(r.cleanup) + " }";
+      });
 }
 
 foundation::errors::ClipErrorCode query_error_code(const Error& error) {

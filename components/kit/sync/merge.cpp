@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,43 @@ void merge_common(Item& merged, const Item& remote, bool remote_newer, std::size
   merged.updated_at = std::max(merged.updated_at, remote.updated_at);
 }
 
+// The merge of two concurrent versions into `merged`, which holds the local one: when the remote
+// was saved later its descriptive fields are taken over (`take_remote`), then the shared steps.
+// Whether the merge changed the local version's snapshots, current snapshot or the fields that
+// `shown` gives.
+template <class Item, class TakeRemote, class Shown>
+bool merge_concurrent(Item& merged, const Item& remote, std::size_t cap, TakeRemote take_remote,
+                      Shown shown) {
+  const std::set<std::string> local_ids = snapshot_ids(merged.snapshots);
+  const std::optional<std::string> local_current = merged.current_snapshot_id;
+  const auto local_shown = shown(merged);
+
+  const bool remote_newer = remote.updated_at > merged.updated_at;
+  if (remote_newer) take_remote(merged, remote);
+  merge_common(merged, remote, remote_newer, cap);
+
+  return snapshot_ids(merged.snapshots) != local_ids ||
+         merged.current_snapshot_id != local_current || shown(merged) != local_shown;
+}
+
+// The merge both kinds follow: the version whose vector dominates wins as it is, equal vectors
+// are settled by `on_equal`, and concurrent versions are merged by `on_concurrent`.
+template <class Result, class Item, class OnEqual, class OnConcurrent>
+Result merge_by_versions(Item local, Item remote, OnEqual on_equal, OnConcurrent on_concurrent) {
+  using Kind = typename Result::Kind;
+  switch (compare_version_vectors(local.version_vector, remote.version_vector)) {
+    case VersionOrder::Greater:
+      return {Kind::UseLocal, std::move(local)};
+    case VersionOrder::Less:
+      return {Kind::UseRemote, std::move(remote)};
+    case VersionOrder::Equal:
+      return on_equal(std::move(local), std::move(remote));
+    case VersionOrder::Concurrent:
+      break;
+  }
+  return on_concurrent(std::move(local), std::move(remote));
+}
+
 }  // namespace
 
 VersionVector merge_version_vectors(const VersionVector& first, const VersionVector& second) {
@@ -120,74 +158,50 @@ std::string_view doc_merge_kind_name(DocMergeResult::Kind kind) {
 
 DocMergeResult DocMerger::merge(ClipDoc local, ClipDoc remote) {
   using Kind = DocMergeResult::Kind;
-  switch (compare_version_vectors(local.version_vector, remote.version_vector)) {
-    case VersionOrder::Greater:
-      return {Kind::UseLocal, std::move(local)};
-    case VersionOrder::Less:
-      return {Kind::UseRemote, std::move(remote)};
-    case VersionOrder::Equal:
-      if (remote.updated_at > local.updated_at) return {Kind::UseRemote, std::move(remote)};
-      return {Kind::UseLocal, std::move(local)};
-    case VersionOrder::Concurrent:
-      break;
-  }
-  const std::set<std::string> local_ids = snapshot_ids(local.snapshots);
-  ClipDoc merged = std::move(local);
-  const std::optional<std::string> local_current = merged.current_snapshot_id;
-  const std::optional<std::string> local_title = merged.title;
-  const std::vector<std::string> local_tags = merged.tags;
-
-  const bool remote_newer = remote.updated_at > merged.updated_at;
-  if (remote_newer) {
-    merged.title = remote.title;
-    merged.tags = remote.tags;
-    merged.metadata = remote.metadata;
-  }
-  merge_common(merged, remote, remote_newer, kMaxDocSnapshots);
-
-  const bool unchanged = snapshot_ids(merged.snapshots) == local_ids &&
-                         merged.current_snapshot_id == local_current &&
-                         merged.title == local_title && merged.tags == local_tags;
-  return {unchanged ? Kind::UseLocal : Kind::Merged, std::move(merged)};
+  return merge_by_versions<DocMergeResult>(
+      std::move(local), std::move(remote),
+      [](ClipDoc mine, ClipDoc theirs) -> DocMergeResult {
+        if (theirs.updated_at > mine.updated_at) return {Kind::UseRemote, std::move(theirs)};
+        return {Kind::UseLocal, std::move(mine)};
+      },
+      [](ClipDoc merged, const ClipDoc& theirs) -> DocMergeResult {
+        const bool unchanged = !merge_concurrent(
+            merged, theirs, kMaxDocSnapshots,
+            [](ClipDoc& m, const ClipDoc& r) {
+              m.title = r.title;
+              m.tags = r.tags;
+              m.metadata = r.metadata;
+            },
+            [](const ClipDoc& d) { return std::tuple(d.title, d.tags); });
+        return {unchanged ? Kind::UseLocal : Kind::Merged, std::move(merged)};
+      });
 }
 
 TemplateMergeResult TemplateMerger::merge(Template local, Template remote) {
   using Kind = TemplateMergeResult::Kind;
-  switch (compare_version_vectors(local.version_vector, remote.version_vector)) {
-    case VersionOrder::Greater:
-      return {Kind::UseLocal, std::move(local)};
-    case VersionOrder::Less:
-      return {Kind::UseRemote, std::move(remote)};
-    case VersionOrder::Equal:
-      if (remote.updated_at != local.updated_at) {
-        if (remote.updated_at > local.updated_at) return {Kind::UseRemote, std::move(remote)};
-        return {Kind::UseLocal, std::move(local)};
-      }
-      if (local.current_snapshot_id == remote.current_snapshot_id) return {Kind::Unchanged, {}};
-      return {Kind::UseLocal, std::move(local)};
-    case VersionOrder::Concurrent:
-      break;
-  }
-  const std::set<std::string> local_ids = snapshot_ids(local.snapshots);
-  Template merged = std::move(local);
-  const std::optional<std::string> local_current = merged.current_snapshot_id;
-  const std::optional<std::string> local_name = merged.name;
-  const std::vector<std::string> local_tags = merged.tags;
-
-  const bool remote_newer = remote.updated_at > merged.updated_at;
-  if (remote_newer) {
-    merged.name = remote.name;
-    merged.description = remote.description;
-    merged.category = remote.category;
-    merged.tags = remote.tags;
-  }
-  merge_common(merged, remote, remote_newer, kMaxTemplateSnapshots);
-
-  const bool unchanged = snapshot_ids(merged.snapshots) == local_ids &&
-                         merged.current_snapshot_id == local_current && merged.name == local_name &&
-                         merged.tags == local_tags;
-  if (unchanged) return {Kind::Unchanged, {}};
-  return {Kind::Merged, std::move(merged)};
+  return merge_by_versions<TemplateMergeResult>(
+      std::move(local), std::move(remote),
+      [](Template mine, Template theirs) -> TemplateMergeResult {
+        if (theirs.updated_at != mine.updated_at) {
+          if (theirs.updated_at > mine.updated_at) return {Kind::UseRemote, std::move(theirs)};
+          return {Kind::UseLocal, std::move(mine)};
+        }
+        if (mine.current_snapshot_id == theirs.current_snapshot_id) return {Kind::Unchanged, {}};
+        return {Kind::UseLocal, std::move(mine)};
+      },
+      [](Template merged, const Template& theirs) -> TemplateMergeResult {
+        const bool unchanged = !merge_concurrent(
+            merged, theirs, kMaxTemplateSnapshots,
+            [](Template& m, const Template& r) {
+              m.name = r.name;
+              m.description = r.description;
+              m.category = r.category;
+              m.tags = r.tags;
+            },
+            [](const Template& t) { return std::tuple(t.name, t.tags); });
+        if (unchanged) return {Kind::Unchanged, {}};
+        return {Kind::Merged, std::move(merged)};
+      });
 }
 
 }  // namespace vantorel::kit::sync
