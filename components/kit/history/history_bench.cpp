@@ -1,17 +1,18 @@
-// The full rebuild of the search index over a long history: N generated text clips (Latin
-// prose 40 %, Chinese 20 %, Japanese 20 %, source code 20 %, 40 to 300 characters each, words
-// drawn by Zipf's law), stored as bundles with their clips.db rows once per process (outside the
-// timing). BM_FullRebuild/N times ClipHistoryManager::index_all: the index emptied, then every
-// clip read, loaded from its bundle and written (clips/s).
-//
-// BM_ParallelClipBuild/N/T measures the alternative of building the clip documents on T threads,
-// each into a temporary index of its own committed once, and merging the parts into one index
-// with Xapian's compaction: the time from reading the summaries to the merged index on disk.
+// The history at the size of a long one: N generated text clips (Latin prose 40 %, Chinese 20 %,
+// Japanese 20 %, source code 20 %, 40 to 300 characters each, words drawn by Zipf's law),
+// stored as bundles with their clips.db rows once per process (outside the timing).
+// BM_FullRebuild/N times ClipHistoryManager::index_all (the index emptied, then every clip read,
+// loaded from its bundle and written); BM_UpsertOneAtATime upserts new clips one after another
+// into that history with its full index; BM_TimelinePage loads pages of the timeline;
+// BM_ParallelClipBuild measures clip documents built on several threads into temporary indexes
+// merged by compaction, beside the full rebuild.
 
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -215,6 +216,14 @@ struct History {
   std::shared_ptr<ClipHistoryManager> manager;
   std::shared_ptr<ItemTextMap> aliases = std::make_shared<ItemTextMap>();
   std::shared_ptr<ItemTextMap> folders = std::make_shared<ItemTextMap>();
+  bool indexed = false;
+
+  // Builds the index once, for the benchmarks that need a full one.
+  void ensure_indexed() {
+    if (indexed) return;
+    run(runtime, manager->index_all(aliases, folders));
+    indexed = true;
+  }
 };
 
 History& history(std::size_t n) {
@@ -230,6 +239,7 @@ void BM_FullRebuild(benchmark::State& state) {
   for (auto _ : state) {
     auto stats = run(h.runtime, h.manager->index_all(h.aliases, h.folders));
     if (stats.clips_indexed != n) state.SkipWithError("not every clip was indexed");
+    h.indexed = true;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
@@ -239,6 +249,59 @@ BENCHMARK(BM_FullRebuild)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+
+void report_latency(benchmark::State& state, std::vector<double>& micros) {
+  std::sort(micros.begin(), micros.end());
+  state.counters["p50_ms"] = micros[micros.size() / 2] / 1000;
+  state.counters["p95_ms"] = micros[micros.size() * 95 / 100] / 1000;
+}
+
+// New text clips upserted one at a time into the history of N clips with its full index: rows,
+// bundle, search entry and dirty mark each (clips/s, and the latency of one upsert).
+void BM_UpsertOneAtATime(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  History& h = history(n);
+  h.ensure_indexed();
+  static std::mt19937 random(7);
+  std::vector<double> micros;
+  for (auto _ : state) {
+    state.PauseTiming();
+    clip::Clip clip = text_clip(clip_text(random, micros.size()) + std::to_string(random()));
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    run(h.runtime, h.manager->upsert_with_options(std::move(clip), std::nullopt));
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  report_latency(state, micros);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_UpsertOneAtATime)->Arg(100'000)->Iterations(1'000)->Unit(benchmark::kMillisecond);
+
+// Timeline pages of 50 items of the history of N clips: the first page, and pages deep in it
+// (offset 50,000), each loaded with its items from their bundles (p50/p95).
+void BM_TimelinePage(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::int64_t offset = state.range(1);
+  History& h = history(n);
+  std::vector<double> micros;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto page = run(h.runtime, h.manager->query_histories_with_options(offset, 50, false));
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count());
+    if (page.items.size() != 50) state.SkipWithError("the page is not full");
+  }
+  report_latency(state, micros);
+}
+BENCHMARK(BM_TimelinePage)
+    ->Args({100'000, 0})
+    ->Args({100'000, 50'000})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 namespace sc = text::search_core;
 
