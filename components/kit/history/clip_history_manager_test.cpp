@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using foundation::errors::Error;
 using foundation::errors::ErrorKind;
 using testing::kNow;
+using testing::entry_of;
 using testing::Maps;
 using testing::NoPassword;
 
@@ -43,33 +44,6 @@ clip::Clip clip_of(std::vector<clip::ClipItem> items) {
   clip.content.items = std::move(items);
   clip.content.change_count = 1;
   return clip;
-}
-
-// What the search index stores for one item.
-struct Entry {
-  std::optional<std::int64_t> pinned_at;
-  std::optional<std::string> folder_id;
-  std::optional<std::string> alias;
-};
-
-// The stored entry of `id` in the search index, when the service holds one.
-boost::asio::awaitable<std::optional<Entry>> entry_of(services::ClipSearchService searcher,
-                                                      std::string id) {
-  auto lease = co_await searcher.active_lease();
-  if (!lease) co_return std::nullopt;
-  const auto& fields = lease->service().fields();
-  auto reader = lease->service().searcher();
-  auto hits = reader.search(text::search_core::query::TermClause{fields.doc_id, id}, 2);
-  if (!hits || hits->size() != 1) co_return std::nullopt;
-  auto doc = reader.doc(hits->front().doc);
-  if (!doc) co_return std::nullopt;
-  const auto text = [&](text::search_core::schema::Field field) -> std::optional<std::string> {
-    auto value = doc->first_text(field);
-    if (!value) return std::nullopt;
-    return std::string(*value);
-  };
-  co_return Entry{doc->first_i64(fields.extras.at("pinned_at")),
-                  text(fields.extras.at("folder_id")), text(fields.alias_raw)};
 }
 
 class ClipHistoryManagerTest : public testing::HistoryTest {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,13 +24,13 @@
 #include <vector>
 
 #include "components/base/async/task.h"
-#include "components/base/text/utf8.h"
 #include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/history/clip_history_manager.h"
 #include "components/kit/preview/clip_preview.h"
 #include "components/kit/query/indexable_item.h"
 #include "components/kit/query/search_service.h"
+#include "components/text/search_core/index_manager/bench_corpus.h"
 #include "components/text/search_core/index_manager/helpers.h"
 #include "components/text/search_core/index_manager/index.h"
 #include "components/text/search_core/index_manager/writer.h"
@@ -44,94 +43,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string latin_word(std::mt19937& random) {
-  static constexpr std::string_view kOnsets[] = {"", "b", "ch", "d", "f", "g", "h", "j", "k",
-                                                 "l", "m", "n", "p", "r", "s", "sh", "t", "w",
-                                                 "x", "y", "z", "zh"};
-  static constexpr std::string_view kVowels[] = {"a", "e", "i", "o", "u", "ai", "ao", "ia"};
-  static constexpr std::string_view kCodas[] = {"", "", "", "n", "ng", "r", "s", "t"};
-  std::string word;
-  const int syllables = 1 + static_cast<int>(random() % 3);
-  for (int i = 0; i < syllables; ++i) {
-    word += kOnsets[random() % std::size(kOnsets)];
-    word += kVowels[random() % std::size(kVowels)];
-    word += kCodas[random() % std::size(kCodas)];
-  }
-  return word;
-}
+using text::search_core::testing::latin_word;
 
-class Vocabulary {
- public:
-  Vocabulary(std::size_t words, const std::function<std::string()>& make) : words_(words) {
-    std::vector<double> weights(words);
-    for (std::size_t rank = 0; rank < words; ++rank) {
-      words_[rank] = make();
-      weights[rank] = 1.0 / static_cast<double>(rank + 1);
-    }
-    pick_ = std::discrete_distribution<std::size_t>(weights.begin(), weights.end());
-  }
-  const std::string& draw(std::mt19937& random) { return words_[pick_(random)]; }
-
- private:
-  std::vector<std::string> words_;
-  std::discrete_distribution<std::size_t> pick_;
-};
-
-void append_range(std::string& out, std::mt19937& random, char32_t from, char32_t count) {
-  base::text::append_utf8(out, from + static_cast<char32_t>(random() % count));
-}
-
-std::string chinese_word(std::mt19937& random) {
-  std::string word;
-  const int chars = 1 + static_cast<int>(random() % 3);
-  for (int i = 0; i < chars; ++i) append_range(word, random, 0x4E00, 3000);
-  return word;
-}
-
-std::string japanese_word(std::mt19937& random) {
-  std::string word;
-  if (random() % 3 == 0) append_range(word, random, 0x4E00, 2000);
-  const int kana = 1 + static_cast<int>(random() % 3);
-  const bool katakana = random() % 4 == 0;
-  for (int i = 0; i < kana; ++i) append_range(word, random, katakana ? 0x30A1 : 0x3041, 83);
-  return word;
-}
-
+// A generated text with a serial number, which keeps every text, and so every content id,
+// distinct.
 std::string clip_text(std::mt19937& random, std::size_t k) {
-  static Vocabulary chinese(20'000, [&] { return chinese_word(random); });
-  static Vocabulary japanese(20'000, [&] { return japanese_word(random); });
-  static Vocabulary latin(30'000, [&] { return latin_word(random); });
-  const std::size_t target = 40 + random() % 260;
-  std::string text;
-  switch (k % 5) {
-    case 0:
-    case 1:
-      while (base::text::count_chars(text) < target) {
-        text += latin.draw(random);
-        text += random() % 9 == 0 ? ". " : " ";
-        if (random() % 23 == 0) text += std::to_string(random() % 10'000) + " ";
-      }
-      break;
-    case 2:
-      while (base::text::count_chars(text) < target) {
-        text += chinese.draw(random);
-        if (random() % 12 == 0) text += "，";
-      }
-      break;
-    case 3:
-      while (base::text::count_chars(text) < target) {
-        text += japanese.draw(random);
-        if (random() % 12 == 0) text += "、";
-      }
-      break;
-    default:
-      while (base::text::count_chars(text) < target) {
-        text += "fn " + latin.draw(random) + "_" + latin.draw(random) +
-                "(x: i64) -> i64 { return x * " + std::to_string(random() % 100) + "; }\n";
-      }
-  }
-  // A serial number keeps every text, and so every content id, distinct.
-  return text + " #" + std::to_string(k);
+  return text::search_core::testing::clip_text(random, k) + " #" + std::to_string(k);
 }
 
 clip::Clip text_clip(std::string text) {

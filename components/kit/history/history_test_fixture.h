@@ -62,6 +62,40 @@ inline boost::asio::awaitable<bool> has_entry(services::ClipSearchService search
   co_return hits && hits->size() == 1;
 }
 
+// What the search index stores for one item.
+struct Entry {
+  std::int64_t created_at = 0;
+  std::optional<std::int64_t> pinned_at;
+  std::optional<std::string> folder_id;
+  std::optional<std::string> alias;
+  std::optional<std::string> kind;
+
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+// The stored entry of `id` in the search index behind `searcher`; none when it has none (or
+// more than one), or without a lease.
+inline boost::asio::awaitable<std::optional<Entry>> entry_of(services::ClipSearchService searcher,
+                                                             std::string id) {
+  auto lease = co_await searcher.active_lease();
+  if (!lease) co_return std::nullopt;
+  const auto& fields = lease->service().fields();
+  auto reader = lease->service().searcher();
+  auto hits = reader.search(text::search_core::query::TermClause{fields.doc_id, id}, 2);
+  if (!hits || hits->size() != 1) co_return std::nullopt;
+  auto doc = reader.doc(hits->front().doc);
+  if (!doc) co_return std::nullopt;
+  const auto text = [&](text::search_core::schema::Field field) -> std::optional<std::string> {
+    auto value = doc->first_text(field);
+    if (!value) return std::nullopt;
+    return std::string(*value);
+  };
+  co_return Entry{doc->first_i64(fields.created_at).value_or(-1),
+                  doc->first_i64(fields.extras.at("pinned_at")),
+                  text(fields.extras.at("folder_id")), text(fields.alias_raw),
+                  text(fields.extras.at("kind"))};
+}
+
 class HistoryTest : public ::testing::Test {
  protected:
   using Error = foundation::errors::Error;

@@ -4,24 +4,22 @@
 // backfill: clips stored through the manager, doc and template bundles written beside them, raw
 // SQL on clips.db, and reads of the search index's entries.
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "components/base/async/clock.h"
-#include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/file/doc/bundle.h"
 #include "components/kit/file/doc/clip_doc.h"
 #include "components/kit/file/template/bundle.h"
 #include "components/kit/history/clip_history_manager.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wait.h"
+#include "components/kit/history/history_test_fixture.h"
 
 namespace vantorel::kit::history::upkeep_test {
 
@@ -29,13 +27,8 @@ namespace fs = std::filesystem;
 using foundation::errors::Error;
 using foundation::errors::ErrorKind;
 
-// 2023-11-14T22:13:20Z.
-inline constexpr std::int64_t kNow = 1'700'000'000'000;
-
-class NoPassword final : public file::bundle::PasswordProvider {
- public:
-  std::optional<std::string> get_master_password() const override { return std::nullopt; }
-};
+using testing::Entry;
+using testing::kNow;
 
 inline clip::Clip text_clip(const std::string& text,
                             const std::string& type = "public.utf8-plain-text") {
@@ -47,55 +40,12 @@ inline clip::Clip text_clip(const std::string& text,
   return clip;
 }
 
-// What the search index stores for one item.
-struct Entry {
-  std::int64_t created_at = 0;
-  std::optional<std::int64_t> pinned_at;
-  std::optional<std::string> folder_id;
-  std::optional<std::string> alias;
-  std::optional<std::string> kind;
-
-  friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-class UpkeepTest : public ::testing::Test {
+class UpkeepTest : public testing::HistoryTest {
  protected:
-  fs::path db_path() const { return dir_ / "clips.db"; }
-  fs::path root() const { return dir_ / "data"; }
-
   std::shared_ptr<ClipHistoryManager> make(bool owns_index = true) {
-    auto made = ClipHistoryManager::with_device(runtime_, db_path(), root(),
-                                                std::make_shared<NoPassword>(), device_, restart_,
-                                                nullptr, nullptr, owns_index, {.clock = clock_});
-    if (!made) throw std::runtime_error(made.error().to_string());
-    return *made;
+    return open(device_, restart_, nullptr, nullptr, owns_index);
   }
 
-  template <class T>
-  static boost::asio::awaitable<std::optional<T>> boxed(boost::asio::awaitable<T> task) {
-    co_return co_await std::move(task);
-  }
-  template <class T>
-  T wait(boost::asio::awaitable<T> task) {
-    return std::move(*vantorel::testing::wait_for(runtime_, boxed(std::move(task))));
-  }
-  template <class T>
-  T ok(boost::asio::awaitable<std::expected<T, Error>> task) {
-    auto r = wait(std::move(task));
-    if (!r) throw std::runtime_error(r.error().to_string());
-    if constexpr (!std::is_void_v<T>) return std::move(*r);
-  }
-
-  std::unique_ptr<foundation::database::Connection> raw() {
-    auto conn = foundation::database::Connection::open(db_path().string());
-    if (!conn) throw std::runtime_error("cannot open " + db_path().string());
-    (void)(*conn)->execute_batch("PRAGMA busy_timeout = 5000");
-    return std::move(*conn);
-  }
-  void sql(const std::string& text) {
-    auto r = raw()->execute_batch(text);
-    ASSERT_TRUE(r) << r.error().to_string() << " in " << text;
-  }
   std::optional<std::string> text_of(const std::string& query) {
     auto v = raw()->query_scalar<std::optional<std::string>>(query);
     EXPECT_TRUE(v) << query;
@@ -164,40 +114,8 @@ class UpkeepTest : public ::testing::Test {
   // The stored entry of `id`; none when it has none (or more than one).
   std::optional<Entry> entry(const std::shared_ptr<ClipHistoryManager>& history,
                              const std::string& id) {
-    return wait(entry_of(history->searcher(), id));
+    return wait(testing::entry_of(history->searcher(), id));
   }
-  static boost::asio::awaitable<std::optional<Entry>> entry_of(
-      services::ClipSearchService searcher, std::string id) {
-    auto lease = co_await searcher.active_lease();
-    if (!lease) co_return std::nullopt;
-    const auto& fields = lease->service().fields();
-    auto reader = lease->service().searcher();
-    auto hits = reader.search(text::search_core::query::TermClause{fields.doc_id, id}, 2);
-    if (!hits || hits->size() != 1) co_return std::nullopt;
-    auto doc = reader.doc(hits->front().doc);
-    if (!doc) co_return std::nullopt;
-    const auto text = [&](text::search_core::schema::Field field) -> std::optional<std::string> {
-      auto value = doc->first_text(field);
-      if (!value) return std::nullopt;
-      return std::string(*value);
-    };
-    co_return Entry{doc->first_i64(fields.created_at).value_or(-1),
-                    doc->first_i64(fields.extras.at("pinned_at")),
-                    text(fields.extras.at("folder_id")), text(fields.alias_raw),
-                    text(fields.extras.at("kind"))};
-  }
-
-  base::Runtime runtime_{{.worker_threads = 2, .blocking_threads = 4, .name = "upkeep-test"}};
-  vantorel::testing::TempDir dir_;
-  std::shared_ptr<base::ManualClock> clock_ =
-      std::make_shared<base::ManualClock>(base::Clock::WallTime{std::chrono::milliseconds(kNow)});
-  clip::ClipDevice device_{.id = "device-1",
-                           .name = "Desk",
-                           .model = "",
-                           .os = "linux",
-                           .type = "desktop",
-                           .ips = std::nullopt};
-  RestartFlag restart_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace vantorel::kit::history::upkeep_test
