@@ -27,6 +27,7 @@
 #include "components/foundation/database/connection.h"
 #include "components/kit/file/bundle/storage.h"
 #include "components/kit/history/clip_history_manager.h"
+#include "components/kit/sync/local_file.h"
 #include "components/kit/preview/clip_preview.h"
 #include "components/kit/query/indexable_item.h"
 #include "components/kit/query/search_service.h"
@@ -195,7 +196,11 @@ void BM_UpsertOneAtATime(benchmark::State& state) {
   report_latency(state, micros);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_UpsertOneAtATime)->Arg(100'000)->Iterations(1'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpsertOneAtATime)
+    ->Arg(100'000)
+    ->Iterations(1'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Timeline pages of 50 items of the history of N clips: the first page, and pages deep in it
 // (offset 50,000), each loaded with its items from their bundles (p50/p95).
@@ -219,6 +224,42 @@ BENCHMARK(BM_TimelinePage)
     ->Args({100'000, 50'000})
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+
+// A batch of 500 downloaded clip packs of new clips imported into the history of N clips with
+// its full index (import_cloud_files: unpacked, tombstones asked once, each clip stored with its
+// rows and search entry), clips/s. The packs are made outside the timing.
+void BM_BatchImport(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  History& h = history(n);
+  h.ensure_indexed();
+  static std::mt19937 random(11);
+  constexpr std::size_t kBatch = 500;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vantorel::testing::TempDir packs;
+    fs::create_directories(packs.path() / "bundles");
+    std::vector<sync::LocalFile> files;
+    for (std::size_t k = 0; k < kBatch; ++k) {
+      auto saved = file::bundle::save_as_bundle(
+          text_clip(clip_text(random, k) + std::to_string(random())), packs.path() / "bundles",
+          file::bundle::FileAction::None);
+      if (!saved) throw std::runtime_error("cannot save a bundle");
+      auto packed = h.manager->package_service()->pack(std::move(*saved), packs.path());
+      if (!packed) throw std::runtime_error("cannot pack a bundle");
+      auto file = sync::LocalFile::from_path(packed->path.string(), 0,
+                                             fs::file_size(packed->path), false);
+      if (!file) throw std::runtime_error("not a pack file name");
+      files.push_back(std::move(*file));
+    }
+    state.ResumeTiming();
+    auto imported = base::spawn_and_wait(h.runtime, h.manager->import_cloud_files(files));
+    if (!imported || !*imported || (*imported)->size() != kBatch) {
+      state.SkipWithError("not every pack imported");
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
+}
+BENCHMARK(BM_BatchImport)->Arg(100'000)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 namespace sc = text::search_core;
 
