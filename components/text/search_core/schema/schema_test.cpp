@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "components/text/effective_tokenizer/test_support.h"
+#include "components/text/search_core/index_manager/test_index.h"
 
 namespace vantorel::text::search_core::schema {
 namespace {
@@ -17,24 +18,8 @@ using effective_tokenizer::token;
 using field_def::I64;
 using field_def::Keyword;
 
-using Defs = std::vector<std::pair<std::string, FieldDef>>;
-
-// The typed extra fields the search service declares, in its order.
-Defs service_defs() {
-  const Keyword keyword{.stored = true, .indexed = true};
-  return {
-      {"source_app", keyword},
-      {"source_site", keyword},
-      {"source_device", keyword},
-      {"source_sender", keyword},
-      {"preview_type", keyword},
-      {"kind", keyword},
-      {"folder_id", Keyword{.lowercase = true, .stored = true, .indexed = true}},
-      {"pinned_at", I64{true, true, true, true}},
-  };
-}
-
-ClipboardSchema service_schema() { return ClipboardSchema{}.with_typed_defs(service_defs()); }
+using search_core::testing::service_defs;
+using search_core::testing::service_schema;
 
 TEST(SchemaVersion, HashesTheTagSettingsAndSortedDefinitions) {
   EXPECT_EQ(service_schema().version_hash_input(),
@@ -79,7 +64,7 @@ struct VersionChange {
   void (*change)(ClipboardSchema&);
 };
 
-class SchemaVersionChanges : public testing::TestWithParam<VersionChange> {};
+class SchemaVersionChanges : public ::testing::TestWithParam<VersionChange> {};
 
 TEST_P(SchemaVersionChanges, WithWhatShapesTheIndex) {
   auto changed = service_schema();
@@ -89,7 +74,7 @@ TEST_P(SchemaVersionChanges, WithWhatShapesTheIndex) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SchemaVersionChanges,
-    testing::Values(
+    ::testing::Values(
         VersionChange{"FolderIdNotLowerCased",
                       [](ClipboardSchema& s) {
                         std::get<Keyword>(s.extra_defs[6].second).lowercase = false;
@@ -191,7 +176,7 @@ struct DefinedField {
   FieldEntry entry;
 };
 
-class TypedDefinitions : public testing::TestWithParam<DefinedField> {};
+class TypedDefinitions : public ::testing::TestWithParam<DefinedField> {};
 
 TEST_P(TypedDefinitions, BuildTheFieldTheirKindPrescribes) {
   const auto schema = ClipboardSchema{}.with_typed_defs({{"x", GetParam().def}});
@@ -202,7 +187,7 @@ TEST_P(TypedDefinitions, BuildTheFieldTheirKindPrescribes) {
 using namespace field_def;
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TypedDefinitions,
-    testing::Values(
+    ::testing::Values(
         DefinedField{"KeywordNotLowerCased", Keyword{.stored = true, .indexed = true},
                      text("x", "raw", IndexRecord::Basic, true)},
         DefinedField{"KeywordFast", Keyword{.lowercase = true, .fast = true, .indexed = true},
@@ -267,7 +252,7 @@ struct AnalyzerCase {
   std::vector<effective_tokenizer::Token> tokens;
 };
 
-class RegisteredAnalyzers : public testing::TestWithParam<AnalyzerCase> {};
+class RegisteredAnalyzers : public ::testing::TestWithParam<AnalyzerCase> {};
 
 TEST_P(RegisteredAnalyzers, CutTextAsTheirChainDoes) {
   AnalyzerRegistry registry;
@@ -280,7 +265,7 @@ TEST_P(RegisteredAnalyzers, CutTextAsTheirChainDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chains, RegisteredAnalyzers,
-    testing::Values(
+    ::testing::Values(
         AnalyzerCase{"Raw", "raw", "Ab c", {token("Ab c", 0, 4, 0)}},
         AnalyzerCase{"RawLower", "clipboard_raw_lower", "Ab C", {token("ab c", 0, 4, 0)}},
         AnalyzerCase{"SimpleKeepsCase",
